@@ -1,0 +1,27 @@
+#include "core/failure.h"
+
+StateFailure::StateFailure(const QString& message)
+    : std::runtime_error(("Bad state: " + message).toStdString()), m_message(message) {}
+
+ServiceFailure::ServiceFailure(const QString& message)
+    : std::runtime_error(("Exception: " + message).toStdString()), m_message(message) {}
+
+QString failureText(const std::exception& failure) {
+    if (const auto* state = dynamic_cast<const StateFailure*>(&failure))
+        return "Bad state: " + state->message();
+    if (const auto* service = dynamic_cast<const ServiceFailure*>(&failure))
+        return "Exception: " + service->message();
+    return QString::fromUtf8(failure.what());
+}
+
+QString failureText(std::exception_ptr failure) {
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return failureText(e);
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}

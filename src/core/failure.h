@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+// Failures travel as exceptions. Two kinds have a display form of their own; every other exception
+// shows its own description (what()).
+
+// A failure of the client's own state or of the tunnel subsystem. Shown as "Bad state: " + message.
+class StateFailure : public std::runtime_error {
+public:
+    explicit StateFailure(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A failure reported by the service with its own message. Shown as "Exception: " + message.
+class ServiceFailure : public std::runtime_error {
+public:
+    explicit ServiceFailure(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The one place that turns a caught failure into the text the screens show.
+QString failureText(const std::exception& failure);
+QString failureText(std::exception_ptr failure);

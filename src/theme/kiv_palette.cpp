@@ -1,0 +1,51 @@
+#include "theme/kiv_palette.h"
+
+#include "theme/kiv_theme.h"
+
+KivPalette::KivPalette(KivThemeController& theme, SystemDarkQuery systemPrefersDark, QObject* parent)
+    : QObject(parent), m_theme(theme), m_systemPrefersDark(std::move(systemPrefersDark)) {
+    m_animation.setDuration(transitionMs);
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
+    m_animation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        show(KivColorScheme::blend(m_from, m_target, value.toDouble()));
+    });
+    connect(&m_theme, &KivThemeController::modeChanged, this, [this] { follow(true); });
+    follow(false);
+}
+
+void KivPalette::setForcedDark(std::optional<bool> dark) {
+    m_forcedDark = dark;
+    follow(false);
+}
+
+bool KivPalette::wantDark() const {
+    if (m_forcedDark)
+        return *m_forcedDark;
+    switch (m_theme.mode()) {
+    case KivThemeMode::light: return false;
+    case KivThemeMode::dark: return true;
+    case KivThemeMode::system: return m_systemPrefersDark && m_systemPrefersDark();
+    }
+    return false;
+}
+
+void KivPalette::follow(bool animate) {
+    const bool dark = wantDark();
+    if (!m_colors.isEmpty() && dark == m_target.dark && m_animation.state() != QAbstractAnimation::Running)
+        return;
+    m_animation.stop();
+    m_from = m_shown;
+    m_target = dark ? kivDarkTheme() : kivLightTheme();
+    if (animate && !m_colors.isEmpty())
+        m_animation.start();
+    else
+        show(m_target);
+}
+
+void KivPalette::show(const KivColorScheme& scheme) {
+    m_shown = scheme;
+    m_colors = scheme.toVariantMap();
+    Q_EMIT changed();
+}

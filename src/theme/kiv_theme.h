@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class PreferenceStore;
+
+// The user's choice, stored under "kiv_theme_preference".
+enum class KivThemePreference { light, dark, system, automatic };
+
+// What the application shows: light, dark, or whatever the system uses.
+enum class KivThemeMode { light, dark, system };
+
+QString themePreferenceName(KivThemePreference preference);
+std::optional<KivThemePreference> themePreferenceFromName(const QString& name);
+
+struct KivThemeTiming {
+    std::chrono::milliseconds nightCheck{std::chrono::seconds(60)};
+};
+
+// Owns the colour theme choice. Listeners learn of a change of the shown mode through modeChanged,
+// which fires only when the mode really changes.
+class KivThemeController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString preference READ preferenceName WRITE setPreferenceName NOTIFY preferenceChanged)
+    Q_PROPERTY(QString mode READ modeName NOTIFY modeChanged)
+
+public:
+    using Clock = std::function<QDateTime()>;
+    using Timing = KivThemeTiming;
+
+    explicit KivThemeController(PreferenceStore& store, Clock clock = &QDateTime::currentDateTime,
+                                Timing timing = {}, QObject* parent = nullptr);
+
+    KivThemePreference preference() const { return m_preference; }
+    KivThemeMode mode() const { return m_mode; }
+    QString preferenceName() const { return themePreferenceName(m_preference); }
+    QString modeName() const;
+
+    void load();
+    void setPreference(KivThemePreference preference);
+    // For the settings page; an unknown name is ignored.
+    void setPreferenceName(const QString& name);
+    void dispose();
+
+Q_SIGNALS:
+    void modeChanged();
+    void preferenceChanged();
+
+private:
+    void _refresh();
+    bool _isNight() const;
+
+    PreferenceStore& m_store;
+    Clock m_clock;
+    Timing m_timing;
+    KivThemePreference m_preference = KivThemePreference::system;
+    KivThemeMode m_mode = KivThemeMode::system;
+    QTimer* _timer = nullptr;
+};
