@@ -1,0 +1,292 @@
+// The connection operations of HomePageState: connect, cancel, disconnect, reconnect, emergency reset
+// and the engine's own exit.
+#include "app/home_page_state.h"
+
+#include "app/home_texts.h"
+#include "core/failure.h"
+#include "core/spawn.h"
+#include "vpn/routing_prefs.h"
+
+#include <exception>
+
+namespace {
+
+// For teardowns after a failure (the user sees the first failure) and callers that ignore one.
+QCoro::Task<> ignoreFailure(QCoro::Task<> teardown) {
+    try {
+        co_await std::move(teardown);
+    } catch (...) {
+    }
+}
+
+const QString androidHint = QStringLiteral("настройках Android");
+const QString resetHint = QStringLiteral("\nЕсли не помогло — останови Kiv в настройках Android.");
+
+} // namespace
+
+void HomePageState::_onPowerPressed() {
+    if (_loggingIn || _booting || !_profile)
+        return;
+    switch (_state) {
+    case VpnUiState::connecting:
+        spawn(_cancelConnect(), QStringLiteral("cancel"));
+        break;
+    case VpnUiState::connected:
+        spawn(_disconnect(), QStringLiteral("disconnect"));
+        break;
+    case VpnUiState::idle:
+    case VpnUiState::failed:
+        spawn(_connect(), QStringLiteral("connect"));
+        break;
+    }
+}
+
+QCoro::Task<> HomePageState::_connect(bool fromFailover) {
+    if (!_profile)
+        co_return;
+    const QPointer<HomePageState> self(this);
+    const quint64 gen = ++_connectGen;
+    if (!fromFailover)
+        _failoverUsed = false;
+    _clearFailoverUi();
+    _reconnectDebounce.stop();
+    _show(VpnUiState::connecting, QStringLiteral("Подключение…"), QString());
+    _syncTray();
+    const auto stillActive = [&] { return self && !_overtaken(gen); };
+
+    std::exception_ptr failure;
+    try {
+        const KivProfile profile = co_await _refreshProfileKeepingPrefs();
+        if (!stillActive())
+            co_return;
+        const QStringList domains = _routeDomains(profile);
+        if (!_hasWhitelistTraffic(profile)) {
+            _clearFailoverUi();
+            _show(VpnUiState::failed, texts::noConnection, texts::addAlwaysRoutes);
+            _syncTray();
+            _showMessage(texts::addAlwaysRoutes);
+            co_return;
+        }
+        _scheduleFailoverOffer(gen, profile);
+        co_await _startTunnel(profile, domains);
+        if (!stillActive()) {
+            if (self)
+                co_await _teardownTunnel();
+            co_return;
+        }
+        _clearFailoverUi();
+        _show(VpnUiState::connected, texts::connected, _endpointOf(profile).title);
+        _markSessionConnected(fromFailover);
+        _startPresence();
+        _refreshTray();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self)
+        co_return;
+    _clearFailoverUi();
+    co_await ignoreFailure(_teardownTunnel());
+    if (!stillActive())
+        co_return;
+    const QString text = failureText(failure);
+    _show(VpnUiState::failed, texts::noConnection, text);
+    _clearSessionTimer();
+    _refreshTray();
+    _showMessage(text);
+}
+
+QCoro::Task<> HomePageState::_cancelConnect() {
+    const QPointer<HomePageState> self(this);
+    const quint64 gen = ++_connectGen;
+    _clearFailoverUi();
+    if (!_attached)
+        co_return;
+    _show(VpnUiState::idle, texts::notConnected, QStringLiteral("Отменено"));
+    _clearSessionTimer();
+    co_await _teardownTunnel(false);
+    if (self && _connectGen == gen)
+        _refreshTray();
+}
+
+QCoro::Task<> HomePageState::_disconnect() {
+    const QPointer<HomePageState> self(this);
+    const quint64 gen = ++_connectGen;
+    _clearFailoverUi();
+    _failoverUsed = false;
+    if (!_attached)
+        co_return;
+    _disconnecting = true;
+    _zombieVpn = false;
+    _zombieDismissed = false;
+    _show(VpnUiState::connecting, QStringLiteral("Отключение…"), QString());
+    co_await _syncTrayAwait();
+    if (!self)
+        co_return;
+    _clearSessionTimer();
+    std::exception_ptr failure;
+    try {
+        co_await _teardownTunnel(false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _disconnecting = false;
+    if (_overtaken(gen))
+        co_return;
+    if (!failure) {
+        _show(VpnUiState::idle, texts::notConnected, QStringLiteral("Отключено"));
+        co_await _syncTrayAwait();
+        co_return;
+    }
+    const QString text = failureText(failure);
+    _show(VpnUiState::failed, QStringLiteral("Не удалось отключить"), text);
+    co_await _syncTrayAwait();
+    if (self)
+        _showMessage(text);
+}
+
+void HomePageState::_scheduleReconnect() {
+    _reconnectDebounce.start();
+}
+
+QCoro::Task<> HomePageState::_runReconnectExclusive() {
+    co_await _reconnects.run();
+}
+
+QCoro::Task<> HomePageState::_reconnectIfNeeded() {
+    if (!_profile)
+        co_return;
+    if (_state != VpnUiState::connected && _state != VpnUiState::connecting && !_tunnel->isRunning())
+        co_return;
+    const QPointer<HomePageState> self(this);
+    const KivProfile profile = *_profile;
+    const QStringList domains = _routeDomains(profile);
+    const quint64 gen = ++_connectGen;
+    _clearFailoverUi();
+    if (!_hasWhitelistTraffic(profile)) {
+        co_await _teardownTunnel();
+        if (self && !_overtaken(gen)) {
+            _show(VpnUiState::failed, texts::noConnection, QStringLiteral("Нет правил «всегда через VPN»"));
+            _syncTray();
+        }
+        co_return;
+    }
+    if (!_attached)
+        co_return;
+    _show(VpnUiState::connecting, QStringLiteral("Переподключение…"), _detail);
+    _syncTray();
+    _scheduleFailoverOffer(gen, profile);
+
+    std::exception_ptr failure;
+    try {
+        co_await _teardownTunnel();
+        if (!self || _connectGen != gen)
+            co_return;
+        co_await _startTunnel(profile, domains);
+        if (!self)
+            co_return;
+        if (_overtaken(gen)) {
+            co_await _teardownTunnel();
+            co_return;
+        }
+        _clearFailoverUi();
+        _show(VpnUiState::connected, texts::connected, _endpointOf(profile).title);
+        _markSessionConnected(true);
+        _startPresence();
+        _refreshTray();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self)
+        co_return;
+    _clearFailoverUi();
+    co_await ignoreFailure(_teardownTunnel());
+    if (!self || _overtaken(gen))
+        co_return;
+    const QString text = failureText(failure);
+    _show(VpnUiState::failed, texts::noConnection, text);
+    _clearSessionTimer();
+    _refreshTray();
+    _showMessage(text);
+}
+
+QCoro::Task<> HomePageState::_onEndpointChanged(QString id) {
+    const QPointer<HomePageState> self(this);
+    _selectedEndpointId = id;
+    RoutingPrefs::saveSelectedEndpointId(_prefs, id);
+    if (!_attached)
+        co_return;
+    if (_profile)
+        _detail = _profile->endpointById(id).title;
+    _redraw();
+    co_await _runReconnectExclusive();
+}
+
+QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
+    if (_resettingVpn)
+        co_return;
+    const QPointer<HomePageState> self(this);
+    const quint64 gen = ++_connectGen;
+    _reconnectDebounce.stop();
+    _clearFailoverUi();
+    if (_attached) {
+        _resettingVpn = true;
+        _show(VpnUiState::connecting, QStringLiteral("Сброс VPN…"), QString());
+        _syncTray();
+    }
+    std::exception_ptr failure;
+    try {
+        co_await _tunnel->emergencyReset();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _resettingVpn = false;
+    if (_overtaken(gen))
+        co_return;
+    if (!failure) {
+        _zombieVpn = false;
+        _zombieDismissed = false;
+        _show(VpnUiState::idle, texts::notConnected, QStringLiteral("VPN сброшен"));
+        _syncTray();
+        if (!fromBanner)
+            _showMessage(QStringLiteral("VPN сброшен"));
+        co_return;
+    }
+    const QString text = failureText(failure);
+    _zombieVpn = true;
+    _zombieDismissed = false;
+    _show(VpnUiState::failed, texts::noConnection, text);
+    // The tray would otherwise keep showing the reset as running.
+    _syncTray();
+    _showMessage(text.contains(androidHint) ? text : text + resetHint);
+    std::rethrow_exception(failure);
+}
+
+void HomePageState::resetFromBanner() {
+    // The banner has shown the failure already; nothing else is to be done with it.
+    spawn(ignoreFailure(_emergencyResetVpn(true)), QStringLiteral("emergency reset"));
+}
+
+void HomePageState::hideZombieBanner() {
+    _zombieDismissed = true;
+    _redraw();
+}
+
+void HomePageState::_onEngineExit() {
+    if (!_attached || _state == VpnUiState::connecting)
+        return;
+    spawn(_presence->stop(true), QStringLiteral("presence stop"));
+    const bool wasConnected = _state == VpnUiState::connected;
+    if (wasConnected)
+        _show(VpnUiState::failed, texts::noConnection,
+              QStringLiteral("Туннель упал. Нажми Connect ещё раз."));
+    else
+        _show(VpnUiState::idle, QStringLiteral("Отключено"), QStringLiteral("Туннель остановился"));
+    _clearSessionTimer();
+    _refreshTray();
+    if (wasConnected && _attached)
+        _showMessage(QStringLiteral("Туннель остановился — нажми Connect ещё раз"));
+}

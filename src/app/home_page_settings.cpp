@@ -1,0 +1,96 @@
+// What HomePageState does for the settings page: opening it, taking its routing changes, restoring
+// the service's defaults and removing the key.
+#include "app/home_page_state.h"
+
+#include "app/home_texts.h"
+#include "core/spawn.h"
+#include "vpn/routing_prefs.h"
+
+QCoro::Task<> HomePageState::_openSettings() {
+    if (!_ui)
+        co_return;
+    const QPointer<HomePageState> self(this);
+    SettingsPageArgs args;
+    args.profile = _profile;
+    args.routing = _routing.copy();
+    args.selectedEndpointId = _selectedEndpointId;
+    args.themeController = _theme;
+    args.onChangeKey = [self] {
+        if (self)
+            spawn(self->_changeKey(), QStringLiteral("key change"));
+    };
+    args.onRoutingChanged = [self](RoutingState state) -> QCoro::Task<> {
+        if (self)
+            co_await self->_onRoutingChanged(std::move(state));
+    };
+    args.onEndpointChanged = [self](QString id) {
+        if (self)
+            spawn(self->_onEndpointChanged(std::move(id)), QStringLiteral("server choice"));
+    };
+    args.onRestoreFromServer = [self]() -> QCoro::Task<RoutingState> {
+        if (!self)
+            co_return RoutingState{};
+        co_return co_await self->_restoreAlwaysPresetsFromServer();
+    };
+    args.onEmergencyReset = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->_emergencyResetVpn();
+    };
+    co_await _ui->openSettings(std::move(args));
+    if (self && _attached)
+        _redraw();
+}
+
+void HomePageState::openSettings() {
+    if (!_booting)
+        spawn(_openSettings(), QStringLiteral("settings"));
+}
+
+QCoro::Task<> HomePageState::_onRoutingChanged(RoutingState state) {
+    _routing = state.copy();
+    _redraw();
+    RoutingPrefs::save(_prefs, _routing);
+    _scheduleReconnect();
+    co_return;
+}
+
+QCoro::Task<RoutingState> HomePageState::_restoreAlwaysPresetsFromServer() {
+    if (!_profile)
+        co_return _routing.copy();
+    const QPointer<HomePageState> self(this);
+    const QString code = _profile->code;
+    const KivProfile fetched = co_await _api->fetchProfile(code, _deviceId());
+    if (!self)
+        co_return RoutingState{};
+    // A key removed or replaced meanwhile stays so.
+    if (!_profile || _profile->code != code)
+        co_return _routing.copy();
+    _profile = fetched;
+    _redraw();
+    const RoutingState state = RoutingPrefs::restoreAlwaysPresetsFromServer(_prefs, fetched, _routing);
+    _routing = state.copy();
+    _redraw();
+    if (_state == VpnUiState::connected || _tunnel->isRunning())
+        co_await _onRoutingChanged(state);
+    if (self && _attached)
+        _showMessage(QStringLiteral("Восстановлено с сервера"));
+    co_return state;
+}
+
+QCoro::Task<> HomePageState::_changeKey() {
+    const QPointer<HomePageState> self(this);
+    ++_connectGen;
+    _clearFailoverUi();
+    _failoverUsed = false;
+    co_await _teardownTunnel();
+    if (!self)
+        co_return;
+    _clearSessionTimer();
+    co_await _keys.remove();
+    if (!self || !_attached)
+        co_return;
+    _profile.reset();
+    _codeController.clear();
+    _show(VpnUiState::idle, texts::notConnected, QString());
+    _refreshTray();
+}

@@ -1,0 +1,300 @@
+#include "app/home_page_state.h"
+
+#include "app/failover.h"
+#include "app/home_texts.h"
+#include "core/failure.h"
+#include "core/spawn.h"
+#include "platform/preference_store.h"
+#include "vpn/routing_prefs.h"
+
+#include <QUuid>
+
+#include <exception>
+
+HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing, QObject* parent)
+    : QObject(parent), _prefs(prefs), _api(std::move(parts.api)), _tunnel(std::move(parts.tunnel)),
+      _presence(std::move(parts.presence)), _secrets(std::move(parts.secrets)), _keys(prefs, *_secrets),
+      _links(parts.links), _theme(parts.theme), _makeTray(std::move(parts.makeTray)), _timing(timing),
+      _status(texts::notConnected), _reconnects([this] { return _reconnectIfNeeded(); }),
+      _session(timing.sessionTick, [this] {
+          if (_attached && _state == VpnUiState::connected)
+              _redraw();
+      }) {
+    _failoverTimer.setSingleShot(true);
+    _failoverTimer.setInterval(_timing.failoverOffer);
+    _reconnectDebounce.setSingleShot(true);
+    _reconnectDebounce.setInterval(_timing.reconnectDebounce);
+    connect(&_reconnectDebounce, &QTimer::timeout, this,
+            [this] { spawn(_runReconnectExclusive(), QStringLiteral("reconnect")); });
+}
+
+HomePageState::~HomePageState() {
+    if (_attached)
+        dispose();
+}
+
+void HomePageState::attach() {
+    _attached = true;
+    _tunnel->setOnEngineExit([this] { _onEngineExit(); });
+    spawn(_bootstrap(), QStringLiteral("start-up"));
+    spawn(_initTray(), QStringLiteral("tray"));
+}
+
+void HomePageState::dispose() {
+    if (!_attached)
+        return;
+    _attached = false;
+    _tunnel->setOnEngineExit({});
+    _failoverTimer.stop();
+    _reconnectDebounce.stop();
+    _session.stopTicker();
+    if (_tray)
+        spawn(_tray->destroy(), QStringLiteral("tray"));
+    disconnect(_linkSubscription);
+    _stopped = std::make_shared<CompletionLatch>();
+    spawn(_stopAfterDispose(), QStringLiteral("shutdown"));
+}
+
+// The final report and the tunnel stop run side by side; nothing on screen waits for them, but the
+// process can (waitUntilStopped), so no engine outlives the client. Failures here have nowhere to show.
+QCoro::Task<> HomePageState::_stopAfterDispose() {
+    const std::shared_ptr<CompletionLatch> stopped = _stopped;
+    HomePresence& presence = *_presence;
+    QCoro::Task<> report = presence.stop(true);
+    QCoro::Task<> tunnel = _tunnel->stop();
+    try {
+        co_await std::move(report);
+    } catch (...) {
+    }
+    presence.dispose();
+    try {
+        co_await std::move(tunnel);
+    } catch (...) {
+    }
+    stopped->open();
+}
+
+QCoro::Task<> HomePageState::waitUntilStopped() {
+    if (const std::shared_ptr<CompletionLatch> stopped = _stopped)
+        co_await stopped->wait();
+}
+
+void HomePageState::onLifecycleChange(AppLifecycleState state) {
+    if (state == AppLifecycleState::detached)
+        spawn(_tunnel->stop(), QStringLiteral("tunnel stop"));
+}
+
+QString HomePageState::serverTitle() const {
+    return _profile ? _endpointOf(*_profile).title : QString();
+}
+
+void HomePageState::_show(VpnUiState state, const QString& status, const QString& detail) {
+    _state = state;
+    _status = status;
+    _detail = detail;
+    _redraw();
+}
+
+// --- Profile and selection ---
+
+QCoro::Task<> HomePageState::_bootstrap() {
+    const QPointer<HomePageState> self(this);
+    _selectedEndpointId = RoutingPrefs::loadSelectedEndpointId(_prefs);
+    const std::optional<QString> key = co_await _keys.load();
+    if (!self)
+        co_return;
+    bool fetched = false;
+    if (key && !key->isEmpty()) {
+        _codeController = *key;
+        try {
+            co_await _fetchProfile(*key);
+            fetched = true;
+        } catch (...) {
+            // Silent: the login view shows with the key already in the key field.
+        }
+        if (!self)
+            co_return;
+    }
+    if (!fetched)
+        _routing = RoutingPrefs::load(_prefs, std::nullopt);
+    if (_attached) {
+        _booting = false;
+        _redraw();
+    }
+}
+
+QCoro::Task<> HomePageState::_fetchProfile(QString code) {
+    const QPointer<HomePageState> self(this);
+    const KivProfile profile = co_await _api->fetchProfile(code, _deviceId());
+    if (!self)
+        co_return;
+    co_await _keys.save(code);
+    if (!self)
+        co_return;
+    const RoutingState routing = RoutingPrefs::load(_prefs, profile);
+    _ensureEndpointSelection(profile);
+    if (_attached) {
+        _profile = profile;
+        _routing = routing;
+        _status = texts::notConnected;
+        _detail = _endpointOf(profile).title;
+        _redraw();
+    }
+}
+
+QCoro::Task<KivProfile> HomePageState::_refreshProfileKeepingPrefs() {
+    if (!_profile)
+        throw StateFailure(texts::noProfile);
+    const QPointer<HomePageState> self(this);
+    const QString code = _profile->code.isEmpty() ? _codeController.trimmed().toUpper() : _profile->code;
+    const QStringList oldPresets = _profile->presets;
+    KivProfile fresh = co_await _api->fetchProfile(code, _deviceId());
+    // A key removed or replaced meanwhile must not come back through a connect it overtook.
+    if (!self || !_profile || _profile->code != code)
+        co_return fresh;
+    RoutingRules::carryOverPresets(_routing, oldPresets, fresh.presets);
+    _profile = fresh;
+    _redraw();
+    RoutingPrefs::save(_prefs, _routing);
+    _ensureEndpointSelection(fresh);
+    co_return fresh;
+}
+
+void HomePageState::_ensureEndpointSelection(const KivProfile& profile) {
+    const KivEndpoint endpoint = profile.endpointById(_selectedEndpointId, false);
+    if (_selectedEndpointId != endpoint.id) {
+        _selectedEndpointId = endpoint.id;
+        RoutingPrefs::saveSelectedEndpointId(_prefs, endpoint.id);
+    }
+}
+
+KivEndpoint HomePageState::_endpointOf(const KivProfile& profile) const {
+    return profile.endpointById(_selectedEndpointId, false);
+}
+
+QString HomePageState::_deviceId() {
+    const QString key = QStringLiteral("device_id");
+    const std::optional<QString> stored = _prefs.text(key);
+    if (stored && !stored->isEmpty())
+        return *stored;
+    // Qt's random UUIDs are version 4; the text form is lower case.
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _prefs.setText(key, id);
+    return id;
+}
+
+QStringList HomePageState::_routeDomains(const KivProfile& profile) const {
+    return RoutingRules::routeDomains(_routing, profile);
+}
+
+OrderedStringSet HomePageState::_routingPresetsForConfig() const {
+    return RoutingRules::routingPresetsForConfig(_routing);
+}
+
+bool HomePageState::_hasWhitelistTraffic(const KivProfile& profile) const {
+    return RoutingRules::hasWhitelistTraffic(_routing, profile);
+}
+
+// --- Tunnel and session ---
+
+QCoro::Task<> HomePageState::_startTunnel(const KivProfile& profile, const QStringList& domains) {
+    co_await _tunnel->start(domains, _endpointOf(profile), _routing.mode, _routingPresetsForConfig());
+}
+
+QCoro::Task<> HomePageState::_teardownTunnel(bool waitUntilIdle) {
+    const QPointer<HomePageState> self(this);
+    co_await _tunnel->stop(waitUntilIdle);
+    if (self)
+        spawn(_presence->stop(true), QStringLiteral("presence stop"));
+}
+
+void HomePageState::_markSessionConnected(bool keepStart) {
+    _session.markConnected(keepStart);
+}
+
+void HomePageState::_clearSessionTimer() {
+    _session.clear();
+}
+
+void HomePageState::_startPresence() {
+    if (_profile)
+        _presence->start(_profile->code, _deviceId());
+}
+
+// --- Failover offer ---
+
+void HomePageState::_scheduleFailoverOffer(quint64 generation, const KivProfile& profile) {
+    _failoverTimer.stop();
+    disconnect(&_failoverTimer, &QTimer::timeout, this, nullptr);
+    connect(&_failoverTimer, &QTimer::timeout, this, [this, generation, profile] {
+        if (!_attached || _connectGen != generation || _state != VpnUiState::connecting || _failoverUsed)
+            return;
+        if (const std::optional<KivEndpoint> alternate = _alternateEndpoint(profile)) {
+            _failoverOffer = alternate;
+            _redraw();
+        }
+    });
+    _failoverTimer.start();
+}
+
+std::optional<KivEndpoint> HomePageState::_alternateEndpoint(const KivProfile& profile) const {
+    return alternateEndpoint(profile, _selectedEndpointId);
+}
+
+void HomePageState::_clearFailoverUi() {
+    _failoverTimer.stop();
+    const bool hadOffer = _failoverOffer.has_value();
+    _failoverOffer.reset();
+    if (hadOffer && _attached)
+        _redraw();
+}
+
+void HomePageState::_onFailoverWait() {
+    _failoverOffer.reset();
+    _redraw();
+}
+
+QCoro::Task<> HomePageState::_onFailoverTry() {
+    if (!_failoverOffer)
+        co_return;
+    const QPointer<HomePageState> self(this);
+    const QString id = _failoverOffer->id;
+    _failoverOffer.reset();
+    _failoverUsed = true;
+    _selectedEndpointId = id;
+    _redraw();
+    RoutingPrefs::saveSelectedEndpointId(_prefs, id);
+    ++_connectGen;
+    co_await _teardownTunnel();
+    if (self && _attached)
+        co_await _connect(true);
+}
+
+void HomePageState::takeFailoverOffer() {
+    spawn(_onFailoverTry(), QStringLiteral("failover"));
+}
+
+// --- Tray ---
+
+QCoro::Task<> HomePageState::_initTray() {
+    if (!_makeTray || _tray)
+        co_return;
+    _tray = _makeTray(*this);
+    if (_tray)
+        co_await _tray->init();
+}
+
+void HomePageState::_syncTray() {
+    if (_tray)
+        spawn(_tray->refreshMenu(true), QStringLiteral("tray"));
+}
+
+QCoro::Task<> HomePageState::_syncTrayAwait() {
+    if (_tray)
+        co_await _tray->refreshMenu(true);
+}
+
+void HomePageState::_refreshTray() {
+    if (_tray)
+        spawn(_tray->refreshMenu(false), QStringLiteral("tray"));
+}

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "api/kiv_profile.h"
+#include "app/access_key_store.h"
+#include "app/exclusive_runner.h"
+#include "app/home_page_timing.h"
+#include "app/home_page_ui.h"
+#include "app/home_seams.h"
+#include "app/secret_store.h"
+#include "app/session_clock.h"
+#include "app/vpn_ui_state.h"
+#include "vpn/routing_state.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KivThemeController;
+class PreferenceStore;
+class HomePageState;
+
+// What the controller drives and owns, and the screen-side seams it asks.
+struct HomePageParts {
+    std::unique_ptr<HomeService> api;
+    std::unique_ptr<HomeTunnel> tunnel;
+    std::unique_ptr<HomePresence> presence;
+    std::unique_ptr<SecretStore> secrets;
+    DeepLinkSource* links = nullptr;
+    KivThemeController* theme = nullptr;
+    // Builds the tray once attached; absent where the desktop has none.
+    std::function<std::unique_ptr<HomeTray>(HomePageState&)> makeTray;
+};
+
+// The application's life-cycle changes the controller cares about.
+enum class AppLifecycleState { active, inactive, detached };
+
+// The connection controller behind the main screen: holds the profile, the routing choices and the
+// selected server, drives the tunnel, keeps the connection state every view shows, runs the session clock
+// and presence reporting, and handles key entry, deep links and the settings page's requests.
+//
+// Everything runs on one event loop. Operations that wait re-check, when they resume, that the controller
+// is still attached (between attach() and dispose()) and, where it matters, that no newer operation has
+// taken over (the connect generation); an overtaken operation ends without touching what the screen shows.
+class HomePageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int state READ stateIndex NOTIFY changed)
+    Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(QString detail READ detail NOTIFY changed)
+    Q_PROPERTY(bool booting READ booting NOTIFY changed)
+    Q_PROPERTY(bool loggingIn READ loggingIn NOTIFY changed)
+    Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
+    Q_PROPERTY(QString displayName READ _displayName NOTIFY changed)
+    Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY changed)
+    Q_PROPERTY(QString sessionLabel READ _sessionLabel NOTIFY changed)
+    Q_PROPERTY(QString failoverOfferTitle READ failoverOfferTitle NOTIFY changed)
+    Q_PROPERTY(bool zombieVpn READ zombieVpn NOTIFY changed)
+    Q_PROPERTY(bool zombieDismissed READ zombieDismissed NOTIFY changed)
+    Q_PROPERTY(bool resettingVpn READ resettingVpn NOTIFY changed)
+    Q_PROPERTY(int messageBarMs READ messageBarMs CONSTANT)
+
+public:
+    using Timing = HomePageTiming;
+
+    HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing = {}, QObject* parent = nullptr);
+    ~HomePageState() override;
+
+    // The screen registers itself once loaded; without one, the operations that need it do nothing.
+    void setUi(HomePageUi* ui) { _ui = ui; }
+
+    void attach();
+    void dispose();
+    void onLifecycleChange(AppLifecycleState state);
+    // Completes once the stop that dispose() started has ended, so the process can end after it.
+    QCoro::Task<> waitUntilStopped();
+
+    // What the screen reads.
+    int stateIndex() const { return static_cast<int>(_state); }
+    VpnUiState state() const { return _state; }
+    QString status() const { return _status; }
+    QString detail() const { return _detail; }
+    bool booting() const { return _booting; }
+    bool loggingIn() const { return _loggingIn; }
+    bool hasProfile() const { return _profile.has_value(); }
+    QString serverTitle() const;
+    QString failoverOfferTitle() const { return _failoverOffer ? _failoverOffer->title : QString(); }
+    bool zombieVpn() const { return _zombieVpn; }
+    bool zombieDismissed() const { return _zombieDismissed; }
+    bool resettingVpn() const { return _resettingVpn; }
+    int messageBarMs() const { return static_cast<int>(_timing.messageBar.count()); }
+
+    // What the tray and tests read.
+    bool isAttached() const { return _attached; }
+    const std::optional<KivProfile>& profile() const { return _profile; }
+    const RoutingState& routing() const { return _routing; }
+    const std::optional<QString>& selectedEndpointId() const { return _selectedEndpointId; }
+    const std::optional<KivEndpoint>& failoverOffer() const { return _failoverOffer; }
+    const std::optional<QDateTime>& sessionStart() const { return _session.start(); }
+    quint64 connectGen() const { return _connectGen; }
+    bool disconnecting() const { return _disconnecting; }
+    bool applyingLink() const { return _applyingLink; }
+    bool tunnelRunning() const { return _tunnel->isRunning(); }
+    QString keyText() const { return _codeController; }
+
+    // The user's actions, as the screen starts them.
+    Q_INVOKABLE void pressPower() { _onPowerPressed(); }
+    Q_INVOKABLE void takeFailoverOffer();
+    Q_INVOKABLE void dismissFailoverOffer() { _onFailoverWait(); }
+    Q_INVOKABLE void resetFromBanner();
+    Q_INVOKABLE void hideZombieBanner();
+    Q_INVOKABLE void openSettings();
+
+    // Connection.
+    void _onPowerPressed();
+    QCoro::Task<> _connect(bool fromFailover = false);
+    QCoro::Task<> _cancelConnect();
+    QCoro::Task<> _disconnect();
+    QCoro::Task<> _emergencyResetVpn(bool fromBanner = false);
+    void _scheduleReconnect();
+    QCoro::Task<> _runReconnectExclusive();
+    QCoro::Task<> _reconnectIfNeeded();
+    QCoro::Task<> _onEndpointChanged(QString id);
+    QCoro::Task<> _onFailoverTry();
+    void _onFailoverWait();
+    void _onEngineExit();
+
+    // Profile and selection.
+    QCoro::Task<> _bootstrap();
+    QCoro::Task<> _fetchProfile(QString code);
+    QCoro::Task<KivProfile> _refreshProfileKeepingPrefs();
+    void _ensureEndpointSelection(const KivProfile& profile);
+    KivEndpoint _endpointOf(const KivProfile& profile) const;
+    QString _deviceId();
+
+    QStringList _routeDomains(const KivProfile& profile) const;
+    OrderedStringSet _routingPresetsForConfig() const;
+    bool _hasWhitelistTraffic(const KivProfile& profile) const;
+
+    // Tunnel and session.
+    QCoro::Task<> _startTunnel(const KivProfile& profile, const QStringList& domains);
+    QCoro::Task<> _teardownTunnel(bool waitUntilIdle = true);
+    void _markSessionConnected(bool keepStart);
+    void _clearSessionTimer();
+    void _startPresence();
+    QString _sessionLabel() const { return _session.label(); }
+
+    // Failover offer.
+    void _scheduleFailoverOffer(quint64 generation, const KivProfile& profile);
+    std::optional<KivEndpoint> _alternateEndpoint(const KivProfile& profile) const;
+    void _clearFailoverUi();
+
+    // Tray.
+    QCoro::Task<> _initTray();
+    void _syncTray();
+    QCoro::Task<> _syncTrayAwait();
+    void _refreshTray();
+
+    // Key entry and deep links.
+    QString _displayName() const;
+    static QString _labelOf(const QString& code, const std::optional<QString>& label);
+
+    // Settings page.
+    QCoro::Task<> _openSettings();
+    QCoro::Task<> _onRoutingChanged(RoutingState state);
+    QCoro::Task<RoutingState> _restoreAlwaysPresetsFromServer();
+    QCoro::Task<> _changeKey();
+
+Q_SIGNALS:
+    // A field the screen shows has changed.
+    void changed();
+    // A transient message for the bar at the bottom of the window.
+    void messageBar(const QString& text);
+
+private:
+    void _redraw() { Q_EMIT changed(); }
+    void _show(VpnUiState state, const QString& status, const QString& detail);
+    void _showMessage(const QString& text) { Q_EMIT messageBar(text); }
+    bool _overtaken(quint64 generation) const { return !_attached || _connectGen != generation; }
+    QCoro::Task<> _stopAfterDispose();
+
+    PreferenceStore& _prefs;
+    std::unique_ptr<HomeService> _api;
+    std::unique_ptr<HomeTunnel> _tunnel;
+    std::unique_ptr<HomePresence> _presence;
+    std::unique_ptr<SecretStore> _secrets;
+    AccessKeyStore _keys;
+    DeepLinkSource* _links;
+    KivThemeController* _theme;
+    std::function<std::unique_ptr<HomeTray>(HomePageState&)> _makeTray;
+    HomePageUi* _ui = nullptr;
+    const Timing _timing;
+
+    bool _attached = false;
+    QString _codeController; // the key field's text
+    QString _status;
+    QString _detail;
+    std::optional<KivProfile> _profile;
+    RoutingState _routing;
+    std::optional<QString> _selectedEndpointId;
+    bool _loggingIn = false;
+    bool _booting = true;
+    VpnUiState _state = VpnUiState::idle;
+    quint64 _connectGen = 0;
+    QTimer _failoverTimer;
+    QTimer _reconnectDebounce;
+    std::optional<KivEndpoint> _failoverOffer;
+    bool _failoverUsed = false;
+    ExclusiveRunner _reconnects;
+    bool _zombieVpn = false;
+    bool _zombieDismissed = false;
+    bool _resettingVpn = false;
+    QMetaObject::Connection _linkSubscription;
+    bool _applyingLink = false;
+    SessionClock _session;
+    std::unique_ptr<HomeTray> _tray;
+    bool _disconnecting = false;
+    std::shared_ptr<CompletionLatch> _stopped;
+};

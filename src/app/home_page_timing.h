@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+
+// The connection controller's times. Tests shorten them; the defaults are the product's.
+struct HomePageTiming {
+    // A start still running after this long offers another server.
+    std::chrono::milliseconds failoverOffer{5000};
+    // Routing changes closer together than this give one reconnect.
+    std::chrono::milliseconds reconnectDebounce{800};
+    std::chrono::milliseconds sessionTick{1000};
+    // How long the screen shows a message bar.
+    std::chrono::milliseconds messageBar{4000};
+    // How often a deep link that arrived during start-up looks whether start-up has ended.
+    std::chrono::milliseconds bootPoll{50};
+};

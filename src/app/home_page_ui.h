@@ -1,0 +1,56 @@
+#pragma once
+
+#include "api/kiv_profile.h"
+#include "vpn/routing_state.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class KivThemeController;
+
+// What the settings page is opened with: copies of the controller's data and the ways back to it.
+struct SettingsPageArgs {
+    std::optional<KivProfile> profile;
+    RoutingState routing;
+    std::optional<QString> selectedEndpointId;
+    KivThemeController* themeController = nullptr;
+    std::function<void()> onChangeKey;
+    std::function<QCoro::Task<>(RoutingState)> onRoutingChanged;
+    std::function<void(QString)> onEndpointChanged;
+    std::function<QCoro::Task<RoutingState>()> onRestoreFromServer;
+    std::function<QCoro::Task<>()> onEmergencyReset;
+};
+
+// What only a screen can give the controller. Every answer is awaited; the screens implement it, tests
+// answer through a fake.
+class HomePageUi {
+public:
+    virtual ~HomePageUi() = default;
+    // The typed-key dialog: the field's text, or none when cancelled or dismissed.
+    virtual QCoro::Task<std::optional<QString>> askKey(QString prefill) = 0;
+    // A yes/no question; dismissing it answers no.
+    virtual QCoro::Task<bool> confirm(QString title, QString text, QString yesLabel, QString noLabel) = 0;
+    virtual QCoro::Task<QString> clipboardText() = 0;
+    // The open-file dialog for images: the chosen path, or none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> chooseImageFile() = 0;
+    // Completes when the settings page has been closed.
+    virtual QCoro::Task<> openSettings(SettingsPageArgs args) = 0;
+    virtual QCoro::Task<> showWindow() = 0;
+    virtual QCoro::Task<> focusWindow() = 0;
+};
+
+// Links of the kiv scheme: the one that started the program and those that arrive later.
+class DeepLinkSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual QCoro::Task<std::optional<QUrl>> initialLink() = 0;
+
+Q_SIGNALS:
+    void linkArrived(const QUrl& link);
+};

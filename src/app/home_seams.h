@@ -1,0 +1,60 @@
+#pragma once
+
+#include "api/kiv_profile.h"
+#include "core/ordered_set.h"
+#include "vpn/proxy_mode.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// What the connection controller needs of the parts it drives. Production adapters sit over the real
+// tunnel, service client and presence reporter; tests drive scripted fakes, so every interleaving can be
+// played out step by step.
+
+class HomeTunnel {
+public:
+    virtual ~HomeTunnel() = default;
+    // Completes once the engine is up; a failure carries a user-facing message.
+    virtual QCoro::Task<> start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                                OrderedStringSet presets) = 0;
+    virtual QCoro::Task<> stop(bool settle = true) = 0;
+    virtual QCoro::Task<> emergencyReset() = 0;
+    virtual bool isRunning() const = 0;
+    // Called when the engine ends by itself (never during stop or emergencyReset); empty clears it.
+    virtual void setOnEngineExit(std::function<void()> handler) = 0;
+    virtual QString controlSecret() const = 0;
+};
+
+// A key as the service describes it.
+struct KeyLabel {
+    QString code;
+    std::optional<QString> label;
+};
+
+class HomeService {
+public:
+    virtual ~HomeService() = default;
+    virtual QCoro::Task<KivProfile> fetchProfile(QString code, QString deviceId) = 0;
+    virtual QCoro::Task<KeyLabel> lookupKey(QString code) = 0;
+};
+
+class HomePresence {
+public:
+    virtual ~HomePresence() = default;
+    virtual void start(const QString& code, const QString& deviceId) = 0;
+    virtual QCoro::Task<> stop(bool finalReport) = 0;
+    virtual void dispose() = 0;
+};
+
+// The tray icon, when the desktop offers one.
+class HomeTray {
+public:
+    virtual ~HomeTray() = default;
+    virtual QCoro::Task<> init() = 0;
+    virtual QCoro::Task<> refreshMenu(bool force = false) = 0;
+    virtual QCoro::Task<> destroy() = 0;
+};

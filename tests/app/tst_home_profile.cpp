@@ -1,0 +1,184 @@
+#include "app/home_page_state.h"
+#include "core/spawn.h"
+#include "support/await_task.h"
+#include "support/home_rig.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+const QString code = QStringLiteral("AAAA1111");
+const QString accessCode = QStringLiteral("access_code");
+} // namespace
+
+class HomeProfileTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startUpWithAKeyShowsTheProfile() {
+        HomeRig rig;
+        KivProfile profile = HomeRig::profile(code, 2);
+        profile.label = QStringLiteral("  Семья ");
+        rig.startLoggedIn(profile);
+        QCOMPARE(rig.home->status(), QStringLiteral("Не подключено"));
+        QCOMPARE(rig.home->detail(), QStringLiteral("Сервер 1"));
+        QCOMPARE(rig.home->_displayName(), QStringLiteral("Семья"));
+        QCOMPARE(rig.home->serverTitle(), QStringLiteral("Сервер 1"));
+        QCOMPARE(rig.home->state(), VpnUiState::idle);
+    }
+
+    void startUpWithTheServiceDownShowsTheLoginWithTheKeyKept() {
+        HomeRig rig;
+        rig.storeKey(code);
+        rig.service->down = QStringLiteral("Connection refused");
+        rig.start();
+        QVERIFY(!rig.home->hasProfile());
+        QCOMPARE(rig.home->keyText(), code);
+        QCOMPARE(rig.home->status(), QStringLiteral("Не подключено"));
+        QCOMPARE(rig.home->detail(), QString());
+        QVERIFY(rig.messages.isEmpty());
+        QCOMPARE(rig.secrets->entries.value(accessCode), code);
+    }
+
+    void storedSelectionIsReplacedByThePrimaryWhenNotUsable_data() {
+        QTest::addColumn<QString>("stored"); // empty: none stored
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("advanced server") << QStringLiteral("lab") << QStringLiteral("s1");
+        QTest::newRow("server no longer offered") << QStringLiteral("gone") << QStringLiteral("s1");
+        QTest::newRow("nothing stored") << QString() << QStringLiteral("s1");
+        QTest::newRow("a normal server stays") << QStringLiteral("s2") << QStringLiteral("s2");
+    }
+    void storedSelectionIsReplacedByThePrimaryWhenNotUsable() {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        HomeRig rig;
+        KivProfile profile = HomeRig::profile(code, 2);
+        KivEndpoint lab;
+        lab.id = QStringLiteral("lab");
+        lab.title = QStringLiteral("Лаборатория");
+        lab.advanced = true;
+        profile.endpoints.insert(profile.endpoints.begin(), lab);
+        if (!stored.isEmpty())
+            rig.prefs.setText(QStringLiteral("selected_endpoint_id"), stored);
+        rig.startLoggedIn(profile);
+        QCOMPARE(rig.home->selectedEndpointId(), std::optional<QString>(expected));
+        QCOMPARE(rig.prefs.text(QStringLiteral("selected_endpoint_id")), std::optional<QString>(expected));
+    }
+
+    // A preset the service starts offering is switched on at the next connect; one the user cleared stays
+    // cleared while the service keeps offering it.
+    void presetChoicesCarryOverOnConnect() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code, 1, {QStringLiteral("youtube"), QStringLiteral("telegram")}));
+        RoutingState routing = rig.home->routing();
+        routing.alwaysPresets.remove(QStringLiteral("telegram"));
+        test::await(rig.home->_onRoutingChanged(routing));
+        rig.service->profiles[code] = HomeRig::profile(
+            code, 1, {QStringLiteral("youtube"), QStringLiteral("telegram"), QStringLiteral("discord")});
+        rig.home->pressPower();
+        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        const OrderedStringSet expected{QStringLiteral("youtube"), QStringLiteral("discord")};
+        QCOMPARE(rig.home->routing().alwaysPresets, expected);
+        QCOMPARE(rig.tunnel->starts.first().presets, expected);
+        QCOMPARE(rig.prefs.textList(QStringLiteral("routing_always_presets")),
+                 std::optional<QStringList>(expected.sorted()));
+    }
+
+    void changingTheKeyTakesEverythingDown() {
+        HomeRig rig({HomeRig::shortTiming(), true});
+        rig.startLoggedIn(HomeRig::profile(code));
+        rig.home->pressPower();
+        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        rig.forget();
+        test::await(rig.home->_changeKey());
+        QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|"));
+        QVERIFY(!rig.home->hasProfile());
+        QCOMPARE(rig.home->keyText(), QString());
+        QVERIFY(!rig.home->sessionStart());
+        QVERIFY(!rig.secrets->entries.contains(accessCode));
+        QCOMPARE(rig.journal,
+                 (QStringList{QStringLiteral("tunnel stop"), QStringLiteral("presence stop final"),
+                              QStringLiteral("tray refresh")}));
+    }
+
+    // A key change during a connect's profile request: the overtaken connect must not bring the key back.
+    void keyChangeDuringTheRefreshKeepsTheKeyRemoved() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        rig.service->fetchGates.hold = true;
+        rig.home->pressPower();
+        QTRY_COMPARE(rig.service->fetchGates.waiting(), 1);
+        test::await(rig.home->_changeKey());
+        rig.service->fetchGates.next()->open();
+        QTest::qWait(10);
+        QVERIFY(!rig.home->hasProfile());
+        QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|"));
+        QVERIFY(rig.tunnel->starts.isEmpty());
+    }
+
+    void restoreFromTheServer_data() {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("idle: stored, no reconnect") << false;
+        QTest::newRow("connected: reconnects") << true;
+    }
+    void restoreFromTheServer() {
+        QFETCH(bool, connected);
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        if (connected) {
+            rig.home->pressPower();
+            QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        }
+        RoutingState routing = rig.home->routing();
+        routing.alwaysPresets.clear();
+        test::await(rig.home->_onRoutingChanged(routing));
+        rig.forget();
+        rig.service->profiles[code] =
+            HomeRig::profile(code, 3, {QStringLiteral("youtube"), QStringLiteral("vk")});
+        const RoutingState restored = test::await(rig.home->_restoreAlwaysPresetsFromServer());
+        const OrderedStringSet expected{QStringLiteral("youtube"), QStringLiteral("vk")};
+        QCOMPARE(restored.alwaysPresets, expected);
+        QCOMPARE(rig.home->routing().alwaysPresets, expected);
+        QCOMPARE(rig.home->profile()->presets,
+                 (QStringList{QStringLiteral("youtube"), QStringLiteral("vk")}));
+        QCOMPARE(rig.messages, QStringList{QStringLiteral("Восстановлено с сервера")});
+        QCOMPARE(rig.service->fetches.size(), 1);
+        QTest::qWait(int(HomeRig::shortTiming().reconnectDebounce.count()) * 2);
+        QCOMPARE(rig.tunnel->starts.size(), connected ? 1 : 0);
+    }
+
+    void restoreWithoutAProfileReturnsTheRoutingAsIs() {
+        HomeRig rig;
+        rig.start();
+        const RoutingState restored = test::await(rig.home->_restoreAlwaysPresetsFromServer());
+        QCOMPARE(restored, rig.home->routing());
+        QVERIFY(rig.service->fetches.isEmpty());
+    }
+
+    // The page gets copies and reaches the controller only through its callbacks.
+    void settingsPageWorksOnCopies() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        rig.home->openSettings();
+        QTRY_VERIFY(rig.ui.settings);
+        SettingsPageArgs& page = *rig.ui.settings;
+        QCOMPARE(page.profile->code, code);
+        QCOMPARE(page.selectedEndpointId, std::optional<QString>(QStringLiteral("s1")));
+        page.routing.mode = ProxyMode::blacklist;
+        QCOMPARE(rig.home->routing().mode, ProxyMode::whitelist);
+        test::await(page.onRoutingChanged(page.routing));
+        QCOMPARE(rig.home->routing().mode, ProxyMode::blacklist);
+        QCOMPARE(rig.prefs.text(QStringLiteral("routing_proxy_mode")),
+                 std::optional<QString>(QStringLiteral("blacklist")));
+        page.onEndpointChanged(QStringLiteral("s2"));
+        QTRY_COMPARE(rig.home->selectedEndpointId(), std::optional<QString>(QStringLiteral("s2")));
+        QCOMPARE(rig.home->detail(), QStringLiteral("Сервер 2"));
+        page.onChangeKey();
+        QTRY_VERIFY(!rig.home->hasProfile());
+        rig.ui.settingsOpen->open();
+        QTRY_COMPARE(rig.journal.last(), QStringLiteral("settings closed"));
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeProfileTest)
+#include "tst_home_profile.moc"

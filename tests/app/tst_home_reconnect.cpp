@@ -1,0 +1,172 @@
+#include "app/home_page_state.h"
+#include "core/spawn.h"
+#include "support/await_task.h"
+#include "support/home_rig.h"
+
+#include <QTest>
+
+namespace {
+const QString code = QStringLiteral("AAAA1111");
+
+QCoro::Task<> markDone(QCoro::Task<> task, bool& done) {
+    co_await std::move(task);
+    done = true;
+}
+
+void connectNow(HomeRig& rig) {
+    rig.home->pressPower();
+    QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+    rig.forget();
+}
+} // namespace
+
+class HomeReconnectTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void routingChangesInQuickSuccessionGiveOneReconnect() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        connectNow(rig);
+        RoutingState routing = rig.home->routing();
+        for (const QString& preset : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+            routing.alwaysPresets.insert(preset);
+            test::await(rig.home->_onRoutingChanged(routing));
+            QTest::qWait(10);
+        }
+        QVERIFY(rig.tunnel->starts.isEmpty()); // still within the debounce
+        QTRY_COMPARE(rig.tunnel->starts.size(), 1);
+        QTRY_COMPARE(rig.view(), QStringLiteral("connected|Подключено|Сервер 1"));
+        QTest::qWait(int(HomeRig::shortTiming().reconnectDebounce.count()) * 2);
+        QCOMPARE(rig.tunnel->starts.size(), 1);
+        QCOMPARE(rig.tunnel->starts.first().presets, rig.home->routing().alwaysPresets);
+        QCOMPARE(rig.views, (QStringList{QStringLiteral("connected|Подключено|Сервер 1"),
+                                         QStringLiteral("connecting|Переподключение…|Сервер 1"),
+                                         QStringLiteral("connected|Подключено|Сервер 1")}));
+        // A reconnect asks the service nothing and stores the routing.
+        QVERIFY(rig.service->fetches.isEmpty());
+        QCOMPARE(rig.prefs.textList(QStringLiteral("routing_always_presets")),
+                 std::optional<QStringList>(rig.home->routing().alwaysPresets.sorted()));
+    }
+
+    // Requests during a running pass: one further pass serves them all, and each completes only after it.
+    void requestsDuringAPassAreServedByOneFurtherPass() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        connectNow(rig);
+        rig.tunnel->startGates.hold = true;
+        bool firstDone = false;
+        spawn(markDone(rig.home->_runReconnectExclusive(), firstDone));
+        QTRY_COMPARE(rig.tunnel->startGates.waiting(), 1);
+        bool done[4] = {false, false, false, false};
+        for (bool& flag : done)
+            spawn(markDone(rig.home->_runReconnectExclusive(), flag));
+        rig.tunnel->startGates.next()->open();
+        QTRY_COMPARE(rig.tunnel->starts.size(), 2);
+        QVERIFY(!firstDone);
+        for (bool flag : done)
+            QVERIFY(!flag);
+        rig.tunnel->startGates.next()->open();
+        QTRY_VERIFY(firstDone);
+        for (bool flag : done)
+            QVERIFY(flag);
+        QTest::qWait(10);
+        QCOMPARE(rig.tunnel->starts.size(), 2);
+        QCOMPARE(rig.home->state(), VpnUiState::connected);
+    }
+
+    void runnerPassesAFailureToTheRequestThatStartedTheRun() {
+        int passes = 0;
+        ExclusiveRunner runner([&]() -> QCoro::Task<> {
+            ++passes;
+            throw std::runtime_error("pass failed");
+            co_return;
+        });
+        QCOMPARE(test::failureOf(runner.run()), QStringLiteral("pass failed"));
+        QVERIFY(!runner.isRunning());
+        QCOMPARE(test::failureOf(runner.run()), QStringLiteral("pass failed"));
+        QCOMPARE(passes, 2);
+    }
+
+    void reconnectWhileIdleOrFailedDoesNothing_data() {
+        QTest::addColumn<bool>("failedBefore");
+        QTest::newRow("idle") << false;
+        QTest::newRow("failed") << true;
+    }
+    void reconnectWhileIdleOrFailedDoesNothing() {
+        QFETCH(bool, failedBefore);
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        if (failedBefore) {
+            rig.tunnel->startFailure = QStringLiteral("нет");
+            rig.home->pressPower();
+            QTRY_COMPARE(rig.home->state(), VpnUiState::failed);
+            rig.tunnel->startFailure.reset();
+        }
+        rig.forget();
+        const quint64 generation = rig.home->connectGen();
+        test::await(rig.home->_runReconnectExclusive());
+        QVERIFY(rig.journal.isEmpty());
+        QVERIFY(rig.views.isEmpty());
+        QCOMPARE(rig.home->connectGen(), generation);
+    }
+
+    void reconnectWithNothingToRouteFailsWithoutMessage() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        connectNow(rig);
+        RoutingState routing = rig.home->routing();
+        routing.alwaysPresets.clear();
+        test::await(rig.home->_onRoutingChanged(routing));
+        QTRY_COMPARE(rig.view(), QStringLiteral("failed|Нет связи|Нет правил «всегда через VPN»"));
+        QVERIFY(rig.messages.isEmpty());
+        QCOMPARE(rig.journal.first(), QStringLiteral("tunnel stop"));
+        QVERIFY(!rig.tunnel->running);
+        QVERIFY(rig.tunnel->starts.isEmpty());
+    }
+
+    void reconnectFailureIsShown() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        connectNow(rig);
+        rig.tunnel->startFailure = QStringLiteral("Движок не запустился");
+        test::await(rig.home->_runReconnectExclusive());
+        QCOMPARE(rig.view(), QStringLiteral("failed|Нет связи|Bad state: Движок не запустился"));
+        QCOMPARE(rig.messages, QStringList{QStringLiteral("Bad state: Движок не запустился")});
+        QVERIFY(!rig.home->sessionStart());
+    }
+
+    void choosingAServerStoresItAndReconnectsAtOnce() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        connectNow(rig);
+        test::await(rig.home->_onEndpointChanged(QStringLiteral("s3")));
+        QCOMPARE(rig.prefs.text(QStringLiteral("selected_endpoint_id")),
+                 std::optional<QString>(QStringLiteral("s3")));
+        QCOMPARE(rig.tunnel->starts.size(), 1);
+        QCOMPARE(rig.tunnel->starts.first().endpoint.id, QStringLiteral("s3"));
+        QCOMPARE(rig.views, (QStringList{QStringLiteral("connected|Подключено|Сервер 3"),
+                                         QStringLiteral("connecting|Переподключение…|Сервер 3"),
+                                         QStringLiteral("connected|Подключено|Сервер 3")}));
+    }
+
+    // A reconnect pass overtakes a connect that is still running.
+    void aReconnectPassOvertakesARunningConnect() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        rig.tunnel->startGates.hold = true;
+        rig.home->pressPower();
+        QTRY_COMPARE(rig.tunnel->startGates.waiting(), 1);
+        spawn(rig.home->_runReconnectExclusive());
+        QTRY_COMPARE(rig.tunnel->startGates.waiting(), 2);
+        rig.tunnel->startGates.next()->open(); // the connect's start, overtaken
+        QTest::qWait(10);
+        QCOMPARE(rig.home->status(), QStringLiteral("Переподключение…"));
+        rig.tunnel->startGates.next()->open();
+        QTRY_COMPARE(rig.view(), QStringLiteral("connected|Подключено|Сервер 1"));
+        QCOMPARE(rig.journal.count(QStringLiteral("presence start AAAA1111")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeReconnectTest)
+#include "tst_home_reconnect.moc"

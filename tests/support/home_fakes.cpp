@@ -1,0 +1,202 @@
+#include "home_fakes.h"
+
+#include "core/failure.h"
+
+#include <stdexcept>
+
+QCoro::Task<> Gate::pass() {
+    co_await m_latch.wait();
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+}
+
+QCoro::Task<> GateQueue::pass() {
+    if (!hold)
+        co_return;
+    const auto gate = std::make_shared<Gate>();
+    m_gates.push_back(gate);
+    co_await gate->pass();
+}
+
+std::shared_ptr<Gate> GateQueue::next() {
+    while (!m_gates.empty()) {
+        std::shared_ptr<Gate> gate = m_gates.front();
+        m_gates.pop_front();
+        if (!gate->isOpen())
+            return gate;
+    }
+    return nullptr;
+}
+
+int GateQueue::waiting() const {
+    int count = 0;
+    for (const auto& gate : m_gates)
+        count += gate->isOpen() ? 0 : 1;
+    return count;
+}
+
+void FakeTunnel::engineExits() {
+    running = false;
+    m_journal << QStringLiteral("engine exit");
+    if (m_onEngineExit)
+        m_onEngineExit();
+}
+
+QCoro::Task<> FakeTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                                OrderedStringSet presets) {
+    m_journal << QStringLiteral("tunnel start ") + endpoint.id;
+    starts.append({domains, endpoint, mode, presets});
+    running = true; // the engine process exists from the launch on
+    try {
+        co_await startGates.pass();
+        if (startFailure)
+            throw StateFailure(*startFailure);
+    } catch (...) {
+        running = false;
+        throw;
+    }
+    running = true;
+    m_journal << QStringLiteral("tunnel up ") + endpoint.id;
+}
+
+QCoro::Task<> FakeTunnel::stop(bool settle) {
+    m_journal << (settle ? QStringLiteral("tunnel stop") : QStringLiteral("tunnel stop unsettled"));
+    if (stopFailure)
+        throw StateFailure(*stopFailure);
+    running = false;
+    co_return;
+}
+
+QCoro::Task<> FakeTunnel::emergencyReset() {
+    m_journal << QStringLiteral("tunnel reset");
+    co_await resetGates.pass();
+    if (resetFailure)
+        throw StateFailure(*resetFailure);
+    running = false;
+}
+
+QCoro::Task<KivProfile> FakeService::fetchProfile(QString code, QString deviceId) {
+    m_journal << QStringLiteral("fetch ") + code;
+    fetches.append({code, deviceId});
+    co_await fetchGates.pass();
+    if (down)
+        throw std::runtime_error(down->toStdString());
+    if (!profiles.contains(code))
+        throw ServiceFailure(QStringLiteral("Ключ не найден"));
+    co_return profiles.value(code);
+}
+
+QCoro::Task<KeyLabel> FakeService::lookupKey(QString code) {
+    m_journal << QStringLiteral("lookup ") + code;
+    if (down)
+        throw std::runtime_error(down->toStdString());
+    if (!keys.contains(code))
+        throw ServiceFailure(QStringLiteral("Ключ не найден"));
+    co_return keys.value(code);
+}
+
+void FakePresence::start(const QString& code, const QString&) {
+    m_journal << QStringLiteral("presence start ") + code;
+}
+
+QCoro::Task<> FakePresence::stop(bool finalReport) {
+    m_journal << (finalReport ? QStringLiteral("presence stop final") : QStringLiteral("presence stop"));
+    co_return;
+}
+
+void FakePresence::dispose() {
+    m_journal << QStringLiteral("presence dispose");
+}
+
+QCoro::Task<> FakeTray::init() {
+    m_journal << QStringLiteral("tray init");
+    co_return;
+}
+
+QCoro::Task<> FakeTray::refreshMenu(bool force) {
+    m_journal << (force ? QStringLiteral("tray sync") : QStringLiteral("tray refresh"));
+    co_return;
+}
+
+QCoro::Task<> FakeTray::destroy() {
+    m_journal << QStringLiteral("tray destroy");
+    co_return;
+}
+
+void MemorySecretStore::check() const {
+    if (!available)
+        throw SecretStoreUnavailable("no credential store");
+}
+
+QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString name) {
+    check();
+    co_return entries.contains(name) ? std::optional<QString>(entries.value(name)) : std::nullopt;
+}
+
+QCoro::Task<> MemorySecretStore::write(QString name, QString value) {
+    check();
+    entries.insert(name, value);
+    co_return;
+}
+
+QCoro::Task<> MemorySecretStore::remove(QString name) {
+    check();
+    entries.remove(name);
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> FakeHomeUi::askKey(QString prefill) {
+    m_journal << QStringLiteral("ask key");
+    keyPrefills << prefill;
+    if (keyAnswers.empty())
+        co_return std::nullopt;
+    const std::optional<QString> answer = keyAnswers.front();
+    keyAnswers.pop_front();
+    co_return answer;
+}
+
+QCoro::Task<bool> FakeHomeUi::confirm(QString title, QString text, QString yesLabel, QString noLabel) {
+    m_journal << QStringLiteral("confirm ") + title;
+    confirms.append({title, text, yesLabel, noLabel});
+    co_await confirmGates.pass();
+    if (confirmAnswers.empty())
+        co_return false;
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    co_return answer;
+}
+
+QCoro::Task<QString> FakeHomeUi::clipboardText() {
+    co_return clipboard;
+}
+
+QCoro::Task<std::optional<QString>> FakeHomeUi::chooseImageFile() {
+    if (imageAnswers.empty())
+        co_return std::nullopt;
+    const std::optional<QString> answer = imageAnswers.front();
+    imageAnswers.pop_front();
+    co_return answer;
+}
+
+QCoro::Task<> FakeHomeUi::openSettings(SettingsPageArgs args) {
+    m_journal << QStringLiteral("settings open");
+    settings = std::move(args);
+    const auto open = std::make_shared<Gate>();
+    settingsOpen = open;
+    co_await open->pass();
+    m_journal << QStringLiteral("settings closed");
+}
+
+QCoro::Task<> FakeHomeUi::showWindow() {
+    m_journal << QStringLiteral("window show");
+    co_return;
+}
+
+QCoro::Task<> FakeHomeUi::focusWindow() {
+    m_journal << QStringLiteral("window focus");
+    co_return;
+}
+
+QCoro::Task<std::optional<QUrl>> FakeDeepLinks::initialLink() {
+    co_return startLink;
+}

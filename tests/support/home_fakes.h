@@ -1,0 +1,176 @@
+#pragma once
+
+#include "app/home_page_ui.h"
+#include "app/home_seams.h"
+#include "app/secret_store.h"
+#include "desktop/completion_latch.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+
+// Scripted doubles of what the connection controller drives, for tests that play interleavings out step
+// by step. Each fake writes what it was asked to a shared journal, so a test can check the order across
+// them.
+
+// A step held until the test lets it go, with success or with a failure.
+class Gate {
+public:
+    QCoro::Task<> pass();
+    void open() { m_latch.open(); }
+    void fail(std::exception_ptr failure) {
+        m_failure = std::move(failure);
+        m_latch.open();
+    }
+    bool isOpen() const { return m_latch.isOpen(); }
+
+private:
+    CompletionLatch m_latch;
+    std::exception_ptr m_failure;
+};
+
+// Gates for successive calls of one operation: held ones wait for the test, others pass at once.
+class GateQueue {
+public:
+    bool hold = false;
+    QCoro::Task<> pass();
+    // The oldest call still waiting; null when none waits.
+    std::shared_ptr<Gate> next();
+    int waiting() const;
+
+private:
+    std::deque<std::shared_ptr<Gate>> m_gates;
+};
+
+class FakeTunnel : public HomeTunnel {
+public:
+    explicit FakeTunnel(QStringList& journal) : m_journal(journal) {}
+
+    struct StartCall {
+        QStringList domains;
+        KivEndpoint endpoint;
+        ProxyMode mode;
+        OrderedStringSet presets;
+    };
+    QList<StartCall> starts;
+    GateQueue startGates;
+    GateQueue resetGates;
+    // A failure every start (or stop, reset) throws, as StateFailure with this message.
+    std::optional<QString> startFailure;
+    std::optional<QString> stopFailure;
+    std::optional<QString> resetFailure;
+    bool running = false;
+
+    // The engine ends by itself.
+    void engineExits();
+    bool hasExitHandler() const { return bool(m_onEngineExit); }
+
+    QCoro::Task<> start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                        OrderedStringSet presets) override;
+    QCoro::Task<> stop(bool settle) override;
+    QCoro::Task<> emergencyReset() override;
+    bool isRunning() const override { return running; }
+    void setOnEngineExit(std::function<void()> handler) override { m_onEngineExit = std::move(handler); }
+    QString controlSecret() const override { return QStringLiteral("fake-secret"); }
+
+private:
+    QStringList& m_journal;
+    std::function<void()> m_onEngineExit;
+};
+
+// Answers profiles by key; a key it does not know fails as the service does.
+class FakeService : public HomeService {
+public:
+    explicit FakeService(QStringList& journal) : m_journal(journal) {}
+
+    QMap<QString, KivProfile> profiles;
+    QMap<QString, KeyLabel> keys;
+    // Set: every request fails as a transport failure with this description.
+    std::optional<QString> down;
+    GateQueue fetchGates;
+    QList<QStringList> fetches; // [code, deviceId]
+
+    QCoro::Task<KivProfile> fetchProfile(QString code, QString deviceId) override;
+    QCoro::Task<KeyLabel> lookupKey(QString code) override;
+
+private:
+    QStringList& m_journal;
+};
+
+class FakePresence : public HomePresence {
+public:
+    explicit FakePresence(QStringList& journal) : m_journal(journal) {}
+    void start(const QString& code, const QString& deviceId) override;
+    QCoro::Task<> stop(bool finalReport) override;
+    void dispose() override;
+
+private:
+    QStringList& m_journal;
+};
+
+class FakeTray : public HomeTray {
+public:
+    explicit FakeTray(QStringList& journal) : m_journal(journal) {}
+    QCoro::Task<> init() override;
+    QCoro::Task<> refreshMenu(bool force) override;
+    QCoro::Task<> destroy() override;
+
+private:
+    QStringList& m_journal;
+};
+
+class MemorySecretStore : public SecretStore {
+public:
+    QMap<QString, QString> entries;
+    bool available = true;
+
+    QCoro::Task<std::optional<QString>> read(QString name) override;
+    QCoro::Task<> write(QString name, QString value) override;
+    QCoro::Task<> remove(QString name) override;
+
+private:
+    void check() const;
+};
+
+// Answers the controller's questions from queues the test fills; an empty queue answers as a dismissed
+// dialog or a cancelled picker would.
+class FakeHomeUi : public HomePageUi {
+public:
+    explicit FakeHomeUi(QStringList& journal) : m_journal(journal) {}
+
+    std::deque<std::optional<QString>> keyAnswers;
+    std::deque<bool> confirmAnswers;
+    GateQueue confirmGates;
+    QString clipboard;
+    std::deque<std::optional<QString>> imageAnswers;
+    QList<QStringList> confirms; // [title, text, yes, no]
+    QStringList keyPrefills;
+    // The last settings page opened, and the gate that closes it.
+    std::optional<SettingsPageArgs> settings;
+    std::shared_ptr<Gate> settingsOpen;
+
+    QCoro::Task<std::optional<QString>> askKey(QString prefill) override;
+    QCoro::Task<bool> confirm(QString title, QString text, QString yesLabel, QString noLabel) override;
+    QCoro::Task<QString> clipboardText() override;
+    QCoro::Task<std::optional<QString>> chooseImageFile() override;
+    QCoro::Task<> openSettings(SettingsPageArgs args) override;
+    QCoro::Task<> showWindow() override;
+    QCoro::Task<> focusWindow() override;
+
+private:
+    QStringList& m_journal;
+};
+
+class FakeDeepLinks : public DeepLinkSource {
+    Q_OBJECT
+public:
+    std::optional<QUrl> startLink;
+    QCoro::Task<std::optional<QUrl>> initialLink() override;
+    void deliver(const QUrl& link) { Q_EMIT linkArrived(link); }
+};

@@ -1,0 +1,89 @@
+#include "home_rig.h"
+
+#include "app/vpn_ui_state.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+HomePageTiming HomeRig::shortTiming() {
+    HomePageTiming timing;
+    timing.failoverOffer = 150ms;
+    timing.reconnectDebounce = 60ms;
+    timing.sessionTick = 20ms;
+    timing.messageBar = 40ms;
+    timing.bootPoll = 5ms;
+    return timing;
+}
+
+KivProfile HomeRig::profile(const QString& code, int servers, const QStringList& presets) {
+    KivProfile result;
+    result.code = code;
+    for (int i = 1; i <= servers; ++i) {
+        KivEndpoint endpoint;
+        endpoint.id = QStringLiteral("s%1").arg(i);
+        endpoint.title = QStringLiteral("Сервер %1").arg(i);
+        endpoint.host = QStringLiteral("127.0.0.1");
+        result.endpoints.push_back(endpoint);
+    }
+    result.presets = presets;
+    for (const QString& preset : presets)
+        result.entries.push_back({preset + QStringLiteral(".com"), preset});
+    return result;
+}
+
+HomeRig::HomeRig(Options options) : prefs(dir.filePath(QStringLiteral("prefs.json"))) {
+    HomePageParts parts;
+    auto tunnelFake = std::make_unique<FakeTunnel>(journal);
+    auto serviceFake = std::make_unique<FakeService>(journal);
+    auto presenceFake = std::make_unique<FakePresence>(journal);
+    auto secretsFake = std::make_unique<MemorySecretStore>();
+    tunnel = tunnelFake.get();
+    service = serviceFake.get();
+    presence = presenceFake.get();
+    secrets = secretsFake.get();
+    parts.tunnel = std::move(tunnelFake);
+    parts.api = std::move(serviceFake);
+    parts.presence = std::move(presenceFake);
+    parts.secrets = std::move(secretsFake);
+    parts.links = &links;
+    if (options.tray)
+        parts.makeTray = [this](HomePageState&) { return std::make_unique<FakeTray>(journal); };
+    home = std::make_unique<HomePageState>(prefs, std::move(parts), options.timing);
+    home->setUi(&ui);
+    QObject::connect(home.get(), &HomePageState::changed, [this] {
+        const QString now = vpnUiStateName(home->state()) + QLatin1Char('|') + home->status() +
+                            QLatin1Char('|') + home->detail();
+        if (views.isEmpty() || views.last() != now)
+            views << now;
+    });
+    QObject::connect(home.get(), &HomePageState::messageBar,
+                     [this](const QString& text) { messages << text; });
+}
+
+HomeRig::~HomeRig() {
+    // Let held steps run out before the controller and its fakes go.
+    home->dispose();
+    QTest::qWait(0);
+}
+
+void HomeRig::start() {
+    home->attach();
+    QTRY_VERIFY(!home->booting());
+}
+
+void HomeRig::startLoggedIn(const KivProfile& loaded) {
+    service->profiles.insert(loaded.code, loaded);
+    storeKey(loaded.code);
+    start();
+    QVERIFY(home->hasProfile());
+    forget();
+}
+
+void HomeRig::forget() {
+    views.clear();
+    messages.clear();
+    journal.clear();
+    tunnel->starts.clear();
+    service->fetches.clear();
+}
