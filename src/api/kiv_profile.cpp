@@ -22,7 +22,7 @@ const Json* present(const Json& object, const char* key) {
 }
 
 [[noreturn]] void rejectType(const char* key, const char* expected, const Json& value) {
-    throw ProfileTypeError(QStringLiteral("profile key \"%1\" must be %2, not %3")
+    throw ProfileTypeError(QStringLiteral("profile key \"%1\" must be %2, found %3")
                                .arg(key, expected, value.type_name())
                                .toStdString());
 }
@@ -255,7 +255,7 @@ KivClientDefaults KivClientDefaults::fromJson(const Json& object) {
 
 KivProfile KivProfile::fromJson(const Json& object) {
     if (!object.is_object())
-        throw ProfileTypeError(QStringLiteral("profile document must be an object, not %1")
+        throw ProfileTypeError(QStringLiteral("profile document must be an object, found %1")
                                    .arg(object.type_name())
                                    .toStdString());
     static const Json emptyObject = Json::object();
