@@ -29,69 +29,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("errorMention"); // a text stderr must hold; empty: stderr must be empty
 
         const QString sample = dataFile("profile-sample.json");
+        // clang-format off
+        const QStringList whitelist{"config", "--profile", sample, "--preset", "telegram",
+            "--domain", "HTTPS://User@WWW.Example.COM:8443/path?q#f", "--domain", "www.example.com", "--domain", "  ",
+            "--domain", "youtube.com", "--tun-dns-mode", "--service-url", "https://api.kiv.example/x",
+            "--secret", "s3cr3t"};
+        const QStringList blacklist{"config", "--profile", "{doc}", "--endpoint", "nl-ams-1", "--mode", "blacklist",
+            "--preset", "discord", "--domain", "Gosuslugi.RU.", "--domain", "vk.com", "--domain", "sberbank.ru",
+            "--domain", "vk.com/feed", "--service-url", "https://api.kiv.example"};
+        // clang-format on
         QTest::newRow("config, whitelist with telegram")
-            << QStringList{"config",
-                           "--profile",
-                           sample,
-                           "--preset",
-                           "telegram",
-                           "--domain",
-                           "HTTPS://User@WWW.Example.COM:8443/path?q#f",
-                           "--domain",
-                           "www.example.com",
-                           "--domain",
-                           "  ",
-                           "--domain",
-                           "youtube.com",
-                           "--tun-dns-mode",
-                           "--service-url",
-                           "https://api.kiv.example/x",
-                           "--secret",
-                           "s3cr3t"}
-            << QByteArray() << 0 << contents(dataFile("singbox-whitelist.json")) << "";
+            << whitelist << QByteArray() << 0 << contents(dataFile("singbox-whitelist.json")) << "";
         QTest::newRow("config, blacklist with discord")
-            << QStringList{"config",
-                           "--profile",
-                           "{doc}",
-                           "--endpoint",
-                           "nl-ams-1",
-                           "--mode",
-                           "blacklist",
-                           "--preset",
-                           "discord",
-                           "--domain",
-                           "Gosuslugi.RU.",
-                           "--domain",
-                           "vk.com",
-                           "--domain",
-                           "sberbank.ru",
-                           "--domain",
-                           "vk.com/feed",
-                           "--service-url",
-                           "https://api.kiv.example"}
-            << contents(sample) << 0 << contents(dataFile("singbox-blacklist.json")) << "";
+            << blacklist << contents(sample) << 0 << contents(dataFile("singbox-blacklist.json")) << "";
         QTest::newRow("config refuses an advanced endpoint, takes the primary")
-            << QStringList{"config",
-                           "--profile",
-                           sample,
-                           "--endpoint",
-                           "lab-1",
-                           "--preset",
-                           "telegram",
-                           "--domain",
-                           "HTTPS://User@WWW.Example.COM:8443/path?q#f",
-                           "--domain",
-                           "www.example.com",
-                           "--domain",
-                           "  ",
-                           "--domain",
-                           "youtube.com",
-                           "--tun-dns-mode",
-                           "--service-url",
-                           "https://api.kiv.example/x",
-                           "--secret",
-                           "s3cr3t"}
-            << QByteArray() << 0 << contents(dataFile("singbox-whitelist.json")) << "";
+            << whitelist + QStringList{"--endpoint", "lab-1"} << QByteArray() << 0
+            << contents(dataFile("singbox-whitelist.json")) << "";
         QTest::newRow("config without endpoints")
             << QStringList{"config", "--profile", "{doc}"} << QByteArray(R"({"endpoints": []})") << 2
             << QByteArray() << QStringLiteral("нет серверов");
