@@ -1,0 +1,32 @@
+#pragma once
+
+#include "api/kiv_profile.h"
+#include "vpn/routing_state.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class PreferenceStore;
+
+// Keeps the routing state and the selected server across restarts in the preference store, seeds the
+// first state from the service's client defaults and upgrades the settings of older versions once.
+// A stored value of another type than expected makes the operation fail with the store's type error.
+class RoutingPrefs {
+public:
+    static RoutingState load(PreferenceStore& store, const std::optional<KivProfile>& profile);
+    static void save(PreferenceStore& store, const RoutingState& state);
+    // A new state with the server's presets and groups, saved; the given state is not changed.
+    static RoutingState restoreAlwaysPresetsFromServer(PreferenceStore& store, const KivProfile& profile,
+                                                       const RoutingState& state);
+    static void saveSelectedEndpointId(PreferenceStore& store, const QString& id);
+    static std::optional<QString> loadSelectedEndpointId(PreferenceStore& store);
+
+    static void _saveGroupsToPrefs(PreferenceStore& store, const QString& key,
+                                   const std::vector<RoutingDomainGroup>& groups);
+    // Unreadable stored groups read as none; the stored text is left as it is.
+    static std::vector<RoutingDomainGroup> _loadGroupsFromPrefs(PreferenceStore& store, const QString& key);
+    static std::vector<RoutingDomainGroup> _groupsFromProfile(const std::vector<DomainGroup>& groups);
+    static void _migrateIfNeeded(PreferenceStore& store, const std::optional<KivProfile>& profile);
+};
