@@ -21,8 +21,15 @@ const Json* present(const Json& object, const char* key) {
     return &*it;
 }
 
+// The list under key; an empty list when the value is missing or not a list (tolerant keys).
+const Json& listOrEmpty(const Json& object, const char* key) {
+    static const Json empty = Json::array();
+    const Json* value = present(object, key);
+    return value && value->is_array() ? *value : empty;
+}
+
 [[noreturn]] void rejectType(const char* key, const char* expected, const Json& value) {
-    throw ProfileTypeError(QStringLiteral("profile key \"%1\" must be %2, not %3")
+    throw ProfileTypeError(QStringLiteral("profile key \"%1\" must be %2, found %3")
                                .arg(key, expected, value.type_name())
                                .toStdString());
 }
@@ -89,11 +96,8 @@ QStringList elementTexts(const Json& list) {
 
 // Each element as trimmed text; null and empty results are dropped.
 QStringList strs(const Json& object, const char* key) {
-    const Json* list = present(object, key);
     QStringList texts;
-    if (!list || !list->is_array())
-        return texts;
-    for (const Json& element : *list) {
+    for (const Json& element : listOrEmpty(object, key)) {
         const QString value = element.is_null() ? QString() : scalarText(element).trimmed();
         if (!value.isEmpty())
             texts.append(value);
@@ -103,10 +107,7 @@ QStringList strs(const Json& object, const char* key) {
 
 std::vector<GroupedDomainEntry> domains(const Json& object, const char* key, const QString& defaultPreset) {
     std::vector<GroupedDomainEntry> entries;
-    const Json* list = present(object, key);
-    if (!list || !list->is_array())
-        return entries;
-    for (const Json& element : *list) {
+    for (const Json& element : listOrEmpty(object, key)) {
         if (element.is_object()) {
             const QString domain = trimmedText(element, "domain");
             if (!domain.isEmpty())
@@ -123,26 +124,21 @@ std::vector<GroupedDomainEntry> domains(const Json& object, const char* key, con
 
 std::vector<DomainGroup> groups(const Json& object, const char* key, const QString& basket) {
     std::vector<DomainGroup> result;
-    const Json* list = present(object, key);
-    if (!list || !list->is_array())
-        return result;
     const QString defaultPreset =
         basket == QLatin1String("never") ? QStringLiteral("direct") : QStringLiteral("custom");
-    for (const Json& element : *list) {
+    for (const Json& element : listOrEmpty(object, key)) {
         if (!element.is_object())
             continue;
         DomainGroup group;
         group.id = trimmedText(element, "id");
         group.label = trimmedText(element, "label");
-        if (const Json* items = present(element, "domains"); items && items->is_array()) {
-            for (const Json& item : *items) {
-                if (!item.is_object())
-                    continue;
-                const QString domain = trimmedText(item, "domain");
-                if (!domain.isEmpty())
-                    group.domains.push_back(
-                        {domain, text(item, "preset", defaultPreset), notFalseFlag(item, "enabled")});
-            }
+        for (const Json& item : listOrEmpty(element, "domains")) {
+            if (!item.is_object())
+                continue;
+            const QString domain = trimmedText(item, "domain");
+            if (!domain.isEmpty())
+                group.domains.push_back(
+                    {domain, text(item, "preset", defaultPreset), notFalseFlag(item, "enabled")});
         }
         if (group.domains.empty())
             continue;
@@ -182,15 +178,6 @@ std::vector<DomainGroup> fallbackGroups(const std::vector<GroupedDomainEntry>& e
         group->domains.push_back({entry.domain, entry.preset, true});
     }
     return result;
-}
-
-void pkgs(const Json& object, const char* key) {
-    const Json* list = present(object, key);
-    if (!list || !list->is_array())
-        return;
-    for (const Json& element : *list)
-        if (element.is_object())
-            AndroidPackageSeed::fromJson(element); // read for its checks; this client keeps no seeds
 }
 
 KivEndpoint singleEndpoint(const Json& endpoint) {
@@ -247,15 +234,14 @@ KivClientDefaults KivClientDefaults::fromJson(const Json& object) {
         defaults.alwaysDomainGroups = fallbackGroups(alwaysEntries, QStringLiteral("always"));
     if (defaults.neverDomainGroups.empty())
         defaults.neverDomainGroups = fallbackGroups(neverEntries, QStringLiteral("never"));
-    pkgs(object, "alwaysPackages");
-    pkgs(object, "neverPackages");
+    // "alwaysPackages" and "neverPackages" name phone applications; nothing of them applies here.
     defaults.presets = strs(object, "presets");
     return defaults;
 }
 
 KivProfile KivProfile::fromJson(const Json& object) {
     if (!object.is_object())
-        throw ProfileTypeError(QStringLiteral("profile document must be an object, not %1")
+        throw ProfileTypeError(QStringLiteral("profile document must be an object, found %1")
                                    .arg(object.type_name())
                                    .toStdString());
     static const Json emptyObject = Json::object();

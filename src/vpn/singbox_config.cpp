@@ -23,8 +23,17 @@ Json stringList(const QStringList& texts) {
     return list;
 }
 
+// Built field by field: there is one of these per domain, and a braced list would copy every part.
 Json domainRule(const QString& domain, const char* outbound) {
-    return {{"domain_suffix", Json::array({utf8(domain)})}, {"action", "route"}, {"outbound", outbound}};
+    Json suffix = Json::array();
+    suffix.push_back(utf8(domain));
+    Json rule = Json::object();
+    auto& fields = rule.get_ref<Json::object_t&>();
+    fields.reserve(3);
+    fields.emplace("domain_suffix", std::move(suffix));
+    fields.emplace("action", "route");
+    fields.emplace("outbound", outbound);
+    return rule;
 }
 
 } // namespace
@@ -37,11 +46,16 @@ Json SingboxConfigBuilder::build(const QStringList& domains, const KivEndpoint& 
     const bool wantTelegram = _wantTelegram(finalDomains, mode, presets);
     const bool wantDiscord = _wantDiscord(finalDomains, mode, presets);
     if (mode == ProxyMode::whitelist && (wantTelegram || wantDiscord)) {
+        QStringList serviceNames;
         if (wantTelegram)
-            finalDomains += TelegramRoutes::domains();
+            serviceNames += TelegramRoutes::domains();
         if (wantDiscord)
-            finalDomains += DiscordRoutes::domains();
-        std::sort(finalDomains.begin(), finalDomains.end());
+            serviceNames += DiscordRoutes::domains();
+        // Merging the few service names keeps a long user list from being sorted a second time.
+        std::sort(serviceNames.begin(), serviceNames.end());
+        const qsizetype userCount = finalDomains.size();
+        finalDomains += serviceNames;
+        std::inplace_merge(finalDomains.begin(), finalDomains.begin() + userCount, finalDomains.end());
         finalDomains.erase(std::unique(finalDomains.begin(), finalDomains.end()), finalDomains.end());
     }
 
