@@ -1,0 +1,11 @@
+# With a keyring daemon installed, the credential store test also runs against a real Secret Service (the
+# plain run skips where no credential store answers).
+find_program(KIV_DBUS_RUN_SESSION dbus-run-session)
+find_program(KIV_GNOME_KEYRING gnome-keyring-daemon)
+if(KIV_DBUS_RUN_SESSION AND KIV_GNOME_KEYRING)
+  add_test(NAME app_keychain_secret_service
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/support/with_secret_service.sh
+            $<TARGET_FILE:app_keychain_secret_store>)
+  set_tests_properties(app_keychain_secret_service PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endif()
