@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <csignal>
 
@@ -45,6 +46,30 @@ StandinFixture::StandinFixture(const QString& bin) : m_state(m_root.path() + QSt
 StandinFixture::~StandinFixture() {
     for (const StandinState::Engine& engine : m_state.liveEngines())
         ::kill(pid_t(engine.pid), SIGKILL);
+    qDeleteAll(m_launched);
+}
+
+qint64 StandinFixture::launchEngine() {
+    const QString document = m_root.path() + QStringLiteral("/launched.json");
+    QFile file(document);
+    if (!file.open(QIODevice::WriteOnly))
+        return 0;
+    file.write(
+        R"({"inbounds": [{"type": "mixed", "tag": "mixed-in", "listen": "127.0.0.1", "listen_port": 2080}]})");
+    file.close();
+    auto* process = new QProcess;
+    m_launched.append(process);
+    process->setProcessEnvironment(m_paths.environment);
+    process->start(enginePath(), {QStringLiteral("run"), QStringLiteral("-c"), document});
+    if (!process->waitForStarted(5000))
+        return 0;
+    for (int waited = 0; waited < 5000; waited += 10) {
+        for (const StandinState::Engine& engine : m_state.liveEngines())
+            if (engine.pid == process->processId() && engine.port != 0)
+                return engine.pid;
+        QThread::msleep(10);
+    }
+    return 0;
 }
 
 QString StandinFixture::programDir() const {

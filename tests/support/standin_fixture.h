@@ -4,6 +4,7 @@
 #include "standin_state.h"
 
 #include <QList>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -33,6 +34,10 @@ public:
     void removeTool(const QString& tool);
     void removeProgramFile(const QString& name);
 
+    // Starts the stand-in engine the way an earlier client run would have, on a document whose mixed inbound
+    // listens on 127.0.0.1:2080. Answers its pid once it listens, 0 when it does not within a few seconds.
+    qint64 launchEngine();
+
     // Runs of one tool (or of every tool when empty), each as [tool, arguments...], in order.
     QList<QStringList> toolCalls(const QString& tool = {}) const;
     struct EngineRun {
@@ -46,6 +51,7 @@ public:
 
 private:
     QTemporaryDir m_root;
+    QList<QProcess*> m_launched;
     AppPaths m_paths;
     StandinState m_state;
     bool m_valid = false;
