@@ -155,7 +155,7 @@ QCoro::Task<> SingboxProcess::_launch(QString configPath) {
     QObject::connect(engine.get(), &EngineProcess::output, engine.get(),
                      [this, identity](const QString& text) {
                          if (_process.get() == identity)
-                             _appendLog(text);
+                             appendOutputTail(_log, text);
                      });
     QObject::connect(engine.get(), &EngineProcess::exited, engine.get(), [this, identity] {
         if (_process.get() != identity)
@@ -170,10 +170,10 @@ QCoro::Task<> SingboxProcess::_launch(QString configPath) {
     _log.clear();
 }
 
-void SingboxProcess::_appendLog(const QString& text) {
-    _log += text;
-    if (_log.size() > 8000)
-        _log = _log.right(4000);
+void appendOutputTail(QString& tail, const QString& chunk) {
+    tail += chunk;
+    if (tail.size() > 8000)
+        tail = tail.right(4000);
 }
 
 StateFailure SingboxProcess::_startFailedError(const QString& text) {

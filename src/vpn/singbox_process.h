@@ -18,6 +18,9 @@
 
 class EngineProcess;
 
+// Appends engine output to the kept tail: once it holds more than 8000 characters, only the last 4000 stay.
+void appendOutputTail(QString& tail, const QString& chunk);
+
 struct SingboxProcessTiming {
     std::chrono::milliseconds readinessDeadline{25000};
     std::chrono::milliseconds readinessProbe{100};
@@ -67,7 +70,6 @@ private:
     static StateFailure _startFailedError(const QString& text);
     static bool _looksLikeTunBusy(const std::exception_ptr& failure);
     QCoro::Task<> _forceKillAllSingBox();
-    void _appendLog(const QString& text);
 
     AppPaths m_paths;
     ToolRunner& m_tools;

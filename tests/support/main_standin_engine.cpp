@@ -124,6 +124,7 @@ private:
 int version() {
     print(stdout, env(standin::versionTextVar,
                       QStringLiteral("sing-box version 1.12.4\n\nEnvironment: go1.23.1 linux/amd64\n")));
+    print(stderr, env(standin::stderrVar));
     return env(standin::versionExitVar, QStringLiteral("0")).toInt();
 }
 

@@ -49,14 +49,17 @@ StandinFixture::~StandinFixture() {
     qDeleteAll(m_launched);
 }
 
-qint64 StandinFixture::launchEngine() {
-    const QString document = m_root.path() + QStringLiteral("/launched.json");
+QString StandinFixture::minimalDocument() {
+    const QString document = m_root.path() + QStringLiteral("/minimal.json");
     QFile file(document);
-    if (!file.open(QIODevice::WriteOnly))
-        return 0;
-    file.write(
-        R"({"inbounds": [{"type": "mixed", "tag": "mixed-in", "listen": "127.0.0.1", "listen_port": 2080}]})");
-    file.close();
+    if (file.open(QIODevice::WriteOnly))
+        file.write(
+            R"({"inbounds": [{"type": "mixed", "tag": "mixed-in", "listen": "127.0.0.1", "listen_port": 2080}]})");
+    return document;
+}
+
+qint64 StandinFixture::launchEngine() {
+    const QString document = minimalDocument();
     auto* process = new QProcess;
     m_launched.append(process);
     process->setProcessEnvironment(m_paths.environment);

@@ -34,6 +34,8 @@ public:
     void removeTool(const QString& tool);
     void removeProgramFile(const QString& name);
 
+    // A document the stand-in engine accepts: the mixed inbound on 127.0.0.1:2080, no control API.
+    QString minimalDocument();
     // Starts the stand-in engine the way an earlier client run would have, on a document whose mixed inbound
     // listens on 127.0.0.1:2080. Answers its pid once it listens, 0 when it does not within a few seconds.
     qint64 launchEngine();
