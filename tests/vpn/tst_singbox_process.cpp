@@ -81,10 +81,12 @@ private Q_SLOTS:
         test::await(rig.process.start(document));
         QVERIFY(rig.process.isRunning());
         QCOMPARE(fixture.engineStarts().size(), 1);
-        QCOMPARE(fixture.engineStarts()[0].arguments, (QStringList{QStringLiteral("run"), QStringLiteral("-c"), document}));
+        QCOMPARE(fixture.engineStarts()[0].arguments,
+                 (QStringList{QStringLiteral("run"), QStringLiteral("-c"), document}));
         QCOMPARE(fixture.engineStarts()[0].workingDir, fixture.programDir());
-        QCOMPARE(joined(fixture.toolCalls()), (QStringList{QStringLiteral("netstat -ano -p tcp"),
-                                                           QStringLiteral("tasklist /FI IMAGENAME eq sing-box.exe /FO CSV /NH")}));
+        QCOMPARE(joined(fixture.toolCalls()),
+                 (QStringList{QStringLiteral("netstat -ano -p tcp"),
+                              QStringLiteral("tasklist /FI IMAGENAME eq sing-box.exe /FO CSV /NH")}));
         QVERIFY(!rig.process.lastStopAt());
 
         const qint64 first = fixture.engineStarts()[0].pid;
@@ -92,11 +94,13 @@ private Q_SLOTS:
         QVERIFY(!rig.process.isRunning());
         QVERIFY(!StandinState::isAlive(first));
         QVERIFY(rig.process.lastStopAt());
-        QCOMPARE(joined(fixture.toolCalls(QStringLiteral("taskkill"))), QStringList{QStringLiteral("taskkill /PID %1 /T /F").arg(first)});
+        QCOMPARE(joined(fixture.toolCalls(QStringLiteral("taskkill"))),
+                 QStringList{QStringLiteral("taskkill /PID %1 /T /F").arg(first)});
 
         test::await(rig.process.start(document));
         QCOMPARE(fixture.engineStarts().size(), 2);
-        QCOMPARE(joined(fixture.toolCalls(QStringLiteral("taskkill"))).last(), QStringLiteral("taskkill /IM sing-box.exe /T /F"));
+        QCOMPARE(joined(fixture.toolCalls(QStringLiteral("taskkill"))).last(),
+                 QStringLiteral("taskkill /IM sing-box.exe /T /F"));
         test::await(rig.process.stop(false));
     }
 
@@ -117,26 +121,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QString>("failure");
         QTest::newRow("FATAL on stderr, engine stays up")
-            << QStringList{QString::fromLatin1(standin::stderrVar), QStringLiteral("FATAL[0000] start service: boom\n")}
+            << QStringList{QString::fromLatin1(standin::stderrVar),
+                           QStringLiteral("FATAL[0000] start service: boom\n")}
             << tunBusy + QStringLiteral("FATAL[0000] start service: boom\n");
         QTest::newRow("tun interface named on stdout")
-            << QStringList{QString::fromLatin1(standin::stdoutVar), QStringLiteral("ERROR configure tun interface: no\n"),
+            << QStringList{QString::fromLatin1(standin::stdoutVar),
+                           QStringLiteral("ERROR configure tun interface: no\n"),
                            QString::fromLatin1(standin::noPortVar), QStringLiteral("1")}
             << tunBusy + QStringLiteral("ERROR configure tun interface: no\n");
         QTest::newRow("port never opens, nothing printed")
             << QStringList{QString::fromLatin1(standin::noPortVar), QStringLiteral("1")}
             << QStringLiteral("Bad state: sing-box не запустился:\nпорт 2080 не открылся за 25с");
         QTest::newRow("port never opens, output kept")
-            << QStringList{QString::fromLatin1(standin::noPortVar), QStringLiteral("1"), QString::fromLatin1(standin::stdoutVar),
-                           QStringLiteral("INFO waiting\n")}
+            << QStringList{QString::fromLatin1(standin::noPortVar), QStringLiteral("1"),
+                           QString::fromLatin1(standin::stdoutVar), QStringLiteral("INFO waiting\n")}
             << QStringLiteral("Bad state: sing-box не запустился:\nINFO waiting\n");
         QTest::newRow("port opens, engine ends within the confirmation")
             << QStringList{QString::fromLatin1(standin::exitAfterVar), QStringLiteral("250"),
                            QString::fromLatin1(standin::stdoutVar), QStringLiteral("bye\n")}
             << QStringLiteral("Bad state: sing-box не запустился:\nbye\n");
         QTest::newRow("engine ends before the port opens")
-            << QStringList{QString::fromLatin1(standin::noPortVar), QStringLiteral("1"), QString::fromLatin1(standin::exitAfterVar),
-                           QStringLiteral("50"), QString::fromLatin1(standin::stderrVar), QStringLiteral("bad config\n")}
+            << QStringList{QString::fromLatin1(standin::noPortVar),    QStringLiteral("1"),
+                           QString::fromLatin1(standin::exitAfterVar), QStringLiteral("50"),
+                           QString::fromLatin1(standin::stderrVar),    QStringLiteral("bad config\n")}
             << QStringLiteral("Bad state: sing-box не запустился:\nbad config\n");
     }
     void failedStartsAreRetriedOnce() {
@@ -154,18 +161,21 @@ private Q_SLOTS:
         QCOMPARE(fixture.engineStarts().size(), 2);
         QVERIFY(!rig.process.isRunning());
         QVERIFY(allEnginesGone(fixture));
-        QVERIFY(joined(fixture.toolCalls(QStringLiteral("taskkill"))).contains(QStringLiteral("taskkill /IM sing-box.exe /T /F")));
+        QVERIFY(joined(fixture.toolCalls(QStringLiteral("taskkill")))
+                    .contains(QStringLiteral("taskkill /IM sing-box.exe /T /F")));
     }
 
     void foreignProgramOnThePortEndsTheStartAtOnce() {
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
-        fixture.state().write(QString::fromLatin1(standin::netstatExtra),
-                              "  TCP    127.0.0.1:2080         0.0.0.0:0              LISTENING       4242\n");
+        fixture.state().write(
+            QString::fromLatin1(standin::netstatExtra),
+            "  TCP    127.0.0.1:2080         0.0.0.0:0              LISTENING       4242\n");
         fixture.state().write(QStringLiteral("names/4242"), "python.exe");
         Rig rig(fixture);
         QCOMPARE(test::failureOf(rig.process.start(fixture.minimalDocument())),
-                 QStringLiteral("Bad state: Порт 2080 занят процессом python.exe (pid 4242), не sing-box. Освободи вручную."));
+                 QStringLiteral("Bad state: Порт 2080 занят процессом python.exe (pid 4242), не sing-box. "
+                                "Освободи вручную."));
         QVERIFY(fixture.engineStarts().isEmpty());
         QVERIFY(fixture.toolCalls(QStringLiteral("taskkill")).isEmpty());
         QCOMPARE(fixture.toolCalls(QStringLiteral("netstat")).size(), 1);
@@ -341,22 +351,27 @@ private Q_SLOTS:
         QString expected = fixture.enginePath();
         if (place != QLatin1String("program")) {
             fixture.removeProgramFile(QStringLiteral("sing-box.exe"));
-            expected = place.isEmpty() ? QString() : root + QLatin1Char('/') + place + QStringLiteral("/sing-box.exe");
+            expected = place.isEmpty() ? QString()
+                                       : root + QLatin1Char('/') + place + QStringLiteral("/sing-box.exe");
         }
         if (!expected.isEmpty() && place != QLatin1String("program")) {
             QVERIFY(QDir().mkpath(QFileInfo(expected).absolutePath()));
             QVERIFY(QFile::link(QStringLiteral(KIV_TEST_BIN_DIR "/standin_engine"), expected));
         }
         if (place == QLatin1String("where"))
-            fixture.state().write(QString::fromLatin1(standin::whereAnswer), (expected + QStringLiteral("  \r\nC:\\other\\sing-box.exe\r\n")).toUtf8());
+            fixture.state().write(QString::fromLatin1(standin::whereAnswer),
+                                  (expected + QStringLiteral("  \r\nC:\\other\\sing-box.exe\r\n")).toUtf8());
         Rig rig(fixture);
         QString found;
-        const QString failure = test::failureOf([&]() -> QCoro::Task<> { found = co_await rig.process.resolveBinary(); }());
+        const QString failure =
+            test::failureOf([&]() -> QCoro::Task<> { found = co_await rig.process.resolveBinary(); }());
         QCOMPARE(found, expected);
-        QCOMPARE(failure, expected.isEmpty() ? QStringLiteral("Bad state: sing-box.exe не найден рядом с Kiv.\n"
-                                                              "Переустанови клиент с GitHub Releases.")
-                                             : QString());
-        QCOMPARE(fixture.toolCalls(QStringLiteral("where")).size(), place.isEmpty() || place == QLatin1String("where") ? 1 : 0);
+        QCOMPARE(failure, expected.isEmpty()
+                              ? QStringLiteral("Bad state: sing-box.exe не найден рядом с Kiv.\n"
+                                               "Переустанови клиент с GitHub Releases.")
+                              : QString());
+        QCOMPARE(fixture.toolCalls(QStringLiteral("where")).size(),
+                 place.isEmpty() || place == QLatin1String("where") ? 1 : 0);
     }
 };
 
