@@ -11,13 +11,6 @@ namespace {
 
 const QString programName = QStringLiteral("sing-box.exe");
 
-bool containsAny(const QString& lowerText, std::initializer_list<const char*> words) {
-    for (const char* word : words)
-        if (lowerText.contains(QLatin1String(word)))
-            return true;
-    return false;
-}
-
 QString joinPath(std::initializer_list<QString> parts) {
     QStringList list(parts);
     return list.join(QDir::separator());
@@ -170,6 +163,13 @@ QCoro::Task<> SingboxProcess::_launch(QString configPath) {
     _log.clear();
 }
 
+bool containsAnyWord(const QString& lowerText, std::initializer_list<const char*> words) {
+    for (const char* word : words)
+        if (lowerText.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
 void appendOutputTail(QString& tail, const QString& chunk) {
     tail += chunk;
     if (tail.size() > 8000)
@@ -177,9 +177,9 @@ void appendOutputTail(QString& tail, const QString& chunk) {
 }
 
 StateFailure SingboxProcess::_startFailedError(const QString& text) {
-    if (containsAny(text.toLower(), {"access is denied", "configure tun", "wintun",
-                                     "initialization has already been completed",
-                                     "open interface take too much time", "fatal"}))
+    if (containsAnyWord(text.toLower(), {"access is denied", "configure tun", "wintun",
+                                         "initialization has already been completed",
+                                         "open interface take too much time", "fatal"}))
         return StateFailure(QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n"
                                            "Подожди секунду и нажми Connect ещё раз.\n") +
                             text);
@@ -188,9 +188,9 @@ StateFailure SingboxProcess::_startFailedError(const QString& text) {
 
 bool SingboxProcess::_looksLikeTunBusy(const std::exception_ptr& failure) {
     const QString lower = failureText(failure).toLower();
-    if (containsAny(lower, {"access is denied", "configure tun", "wintun",
-                            "initialization has already been completed", "open interface take too much time",
-                            "fatal"}))
+    if (containsAnyWord(lower, {"access is denied", "configure tun", "wintun",
+                                "initialization has already been completed",
+                                "open interface take too much time", "fatal"}))
         return true;
     for (const QString& phrase : {QStringLiteral("адаптер занят"), QStringLiteral("tun не поднялся"),
                                   QStringLiteral("не запустился"), QStringLiteral("не открылся")})

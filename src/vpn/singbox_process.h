@@ -13,10 +13,14 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
 class EngineProcess;
+
+// True when the lower-case text holds one of the words.
+bool containsAnyWord(const QString& lowerText, std::initializer_list<const char*> words);
 
 // Appends engine output to the kept tail: once it holds more than 8000 characters, only the last 4000 stay.
 void appendOutputTail(QString& tail, const QString& chunk);
