@@ -5,6 +5,7 @@
 #include "platform/engine_process.h"
 #include "platform/tcp_probe.h"
 #include "support/await_task.h"
+#include "support/engine_test_values.h"
 #include "support/standin_fixture.h"
 #include "vpn/kiv_tunnel.h"
 #include "vpn/port_guard.h"
@@ -30,16 +31,6 @@ SingboxProcessTiming noWaits() {
     timing.stopSettle = 0ms;
     timing.portGuard.recheckDelay = 0ms;
     return timing;
-}
-
-KivEndpoint endpoint() {
-    KivEndpoint server;
-    server.host = QStringLiteral("203.0.113.7");
-    server.uuid = QStringLiteral("11111111-2222-3333-4444-555555555555");
-    server.publicKey = QStringLiteral("pk");
-    server.shortId = QStringLiteral("ab");
-    server.sni = QStringLiteral("www.example.com");
-    return server;
 }
 
 const QStringList domains{QStringLiteral("example.com"), QStringLiteral("youtube.com"),
@@ -68,7 +59,8 @@ int main(int argc, char* argv[]) {
         {
             KivTunnel tunnel(fixture.paths(), tools, QStringLiteral("api.kiv.example"), noWaits());
             timer.start();
-            test::await(tunnel.start(domains, endpoint(), ProxyMode::whitelist, OrderedStringSet()));
+            test::await(
+                tunnel.start(domains, test::sampleEndpoint(), ProxyMode::whitelist, OrderedStringSet()));
             totalMs.push_back(msSince(timer));
             test::await(tunnel.stop(false));
         }
@@ -84,8 +76,8 @@ int main(int argc, char* argv[]) {
         test::await(tunnel.process.version());
         versionMs.push_back(msSince(timer));
         timer.start();
-        const QString document = test::await(
-            tunnel.writeDesktopConfig(domains, endpoint(), ProxyMode::whitelist, OrderedStringSet()));
+        const QString document = test::await(tunnel.writeDesktopConfig(
+            domains, test::sampleEndpoint(), ProxyMode::whitelist, OrderedStringSet()));
         documentMs.push_back(msSince(timer));
         timer.start();
         test::await(PortGuard::ensureMixedPortFree(tools));

@@ -14,17 +14,10 @@ int run(const QStringList& args) {
                                    cli::RoutingOptions::valueOptions() +
                                        QStringList{QStringLiteral("profile"), QStringLiteral("secret")},
                                    {"tun-dns-mode"});
-    if (!arguments.ok())
-        return cli::usageError(name, arguments.error());
-    if (!arguments.positional().isEmpty())
-        return cli::usageError(name,
-                               QStringLiteral("unexpected argument %1").arg(arguments.positional().first()));
-    if (!arguments.has(QStringLiteral("profile")))
-        return cli::usageError(name, QStringLiteral("--profile is required"));
-    QString usageMessage;
-    const std::optional<cli::RoutingOptions> routing = cli::RoutingOptions::read(arguments, usageMessage);
+    const std::optional<cli::RoutingOptions> routing =
+        cli::RoutingOptions::readForProfileCommand(name, arguments);
     if (!routing)
-        return cli::usageError(name, usageMessage);
+        return cli::BadUsage;
 
     try {
         const KivProfile profile = cli::readProfileFile(arguments.value(QStringLiteral("profile")));

@@ -52,17 +52,10 @@ QCoro::Task<> holdTunnel(KivTunnel& tunnel, cli::RoutingOptions routing, KivEndp
 int run(const QStringList& args) {
     const cli::Arguments arguments(
         args, cli::RoutingOptions::valueOptions() + QStringList{QStringLiteral("profile")}, {});
-    if (!arguments.ok())
-        return cli::usageError(name, arguments.error());
-    if (!arguments.positional().isEmpty())
-        return cli::usageError(name,
-                               QStringLiteral("unexpected argument %1").arg(arguments.positional().first()));
-    if (!arguments.has(QStringLiteral("profile")))
-        return cli::usageError(name, QStringLiteral("--profile is required"));
-    QString usageMessage;
-    const std::optional<cli::RoutingOptions> routing = cli::RoutingOptions::read(arguments, usageMessage);
+    const std::optional<cli::RoutingOptions> routing =
+        cli::RoutingOptions::readForProfileCommand(name, arguments);
     if (!routing)
-        return cli::usageError(name, usageMessage);
+        return cli::BadUsage;
     KivEndpoint endpoint;
     try {
         const KivProfile profile = cli::readProfileFile(arguments.value(QStringLiteral("profile")));

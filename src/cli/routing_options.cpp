@@ -9,6 +9,23 @@ QStringList RoutingOptions::valueOptions() {
             QStringLiteral("preset"), QStringLiteral("service-url")};
 }
 
+std::optional<RoutingOptions> RoutingOptions::readForProfileCommand(const char* command,
+                                                                    const Arguments& arguments) {
+    QString usageMessage;
+    if (!arguments.ok())
+        usageMessage = arguments.error();
+    else if (!arguments.positional().isEmpty())
+        usageMessage = QStringLiteral("unexpected argument %1").arg(arguments.positional().first());
+    else if (!arguments.has(QStringLiteral("profile")))
+        usageMessage = QStringLiteral("--profile is required");
+    std::optional<RoutingOptions> options;
+    if (usageMessage.isEmpty())
+        options = read(arguments, usageMessage);
+    if (!options)
+        usageError(command, usageMessage);
+    return options;
+}
+
 std::optional<RoutingOptions> RoutingOptions::read(const Arguments& arguments, QString& usageMessage) {
     RoutingOptions options;
     const QString modeName = arguments.has(QStringLiteral("mode")) ? arguments.value(QStringLiteral("mode"))

@@ -22,7 +22,12 @@ struct RoutingOptions {
 
     // The option names that take a value.
     static QStringList valueOptions();
-    // Reads them; answers the usage message when one is wrong.
+    // Reads them for a command that also requires --profile FILE and takes nothing positional. On bad usage
+    // prints the command's usage and answers nothing.
+    static std::optional<RoutingOptions> readForProfileCommand(const char* command,
+                                                               const Arguments& arguments);
+
+private:
     static std::optional<RoutingOptions> read(const Arguments& arguments, QString& usageMessage);
 };
 

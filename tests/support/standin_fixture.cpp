@@ -102,6 +102,13 @@ QList<QStringList> StandinFixture::toolCalls(const QString& tool) const {
     return calls;
 }
 
+QStringList StandinFixture::toolCallLines(const QString& tool) const {
+    QStringList lines;
+    for (const QStringList& call : toolCalls(tool))
+        lines.append(call.join(QLatin1Char(' ')));
+    return lines;
+}
+
 QList<StandinFixture::EngineRun> StandinFixture::engineRuns() const {
     QList<EngineRun> runs;
     for (const QStringList& line : tabSeparatedLines(m_state.read(QString::fromLatin1(standin::engineLog))))

@@ -42,6 +42,8 @@ public:
 
     // Runs of one tool (or of every tool when empty), each as [tool, arguments...], in order.
     QList<QStringList> toolCalls(const QString& tool = {}) const;
+    // The same, each as one line: the tool and its arguments joined by spaces.
+    QStringList toolCallLines(const QString& tool = {}) const;
     struct EngineRun {
         qint64 pid = 0;
         QString workingDir;

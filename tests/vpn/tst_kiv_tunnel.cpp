@@ -1,4 +1,5 @@
 #include "support/await_task.h"
+#include "support/engine_test_values.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
 #include "vpn/kiv_tunnel.h"
@@ -13,40 +14,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-SingboxProcessTiming fastTiming() {
-    SingboxProcessTiming timing;
-    timing.readinessDeadline = 2s;
-    timing.readinessProbe = 20ms;
-    timing.readinessConfirmation = 100ms;
-    timing.retryDelay = 20ms;
-    timing.sweepSettle = 20ms;
-    timing.retrySweepSettle = 20ms;
-    timing.taskkillLimit = 1s;
-    timing.exitWait = 300ms;
-    timing.killExitWait = 300ms;
-    timing.stopSettle = 20ms;
-    timing.portGuard.recheckDelay = 20ms;
-    return timing;
-}
-
-KivEndpoint endpoint() {
-    KivEndpoint server;
-    server.id = QStringLiteral("nl-1");
-    server.host = QStringLiteral("203.0.113.7");
-    server.uuid = QStringLiteral("11111111-2222-3333-4444-555555555555");
-    server.publicKey = QStringLiteral("pk");
-    server.shortId = QStringLiteral("ab");
-    server.sni = QStringLiteral("www.example.com");
-    server.flow = QStringLiteral("xtls-rprx-vision");
-    return server;
-}
-
 struct Rig {
     explicit Rig(StandinFixture& fixture)
         : tools(fixture.paths().environment),
-          tunnel(fixture.paths(), tools, QStringLiteral("api.kiv.example"), fastTiming()) {}
+          tunnel(fixture.paths(), tools, QStringLiteral("api.kiv.example"), test::fastEngineTiming()) {}
     QCoro::Task<> start(const QStringList& domains = {QStringLiteral("example.com")}) {
-        return tunnel.start(domains, endpoint(), ProxyMode::whitelist, OrderedStringSet());
+        return tunnel.start(domains, test::sampleEndpoint(), ProxyMode::whitelist, OrderedStringSet());
     }
     ProcessToolRunner tools;
     KivTunnel tunnel;

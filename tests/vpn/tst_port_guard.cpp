@@ -23,12 +23,6 @@ void declare(StandinFixture& fixture, const QString& netstat, const QStringList&
                               entry.section(QLatin1Char('='), 1).toUtf8());
 }
 
-QStringList joined(const QList<QStringList>& calls) {
-    QStringList lines;
-    for (const QStringList& call : calls)
-        lines.append(call.join(QLatin1Char(' ')));
-    return lines;
-}
 } // namespace
 
 class PortGuardTest : public QObject {
@@ -73,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(listeners[0].name, QStringLiteral("python.exe"));
         QCOMPARE(listeners[0].pid, 4242);
         QCOMPARE(listeners[1].name, QStringLiteral("pid-5151")); // tasklist printed its "no tasks" message
-        QCOMPARE(joined(fixture.toolCalls()),
+        QCOMPARE(fixture.toolCallLines(),
                  (QStringList{QStringLiteral("tasklist /FI PID eq 4242 /FO CSV /NH"),
                               QStringLiteral("tasklist /FI PID eq 5151 /FO CSV /NH")}));
     }
@@ -123,7 +117,7 @@ private Q_SLOTS:
         declare(fixture, netstat, names);
         ProcessToolRunner tools(fixture.paths().environment);
         QCOMPARE(test::failureOf(PortGuard::ensureMixedPortFree(tools, {20ms})), failure);
-        QCOMPARE(joined(fixture.toolCalls(QStringLiteral("taskkill"))), kills);
+        QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")), kills);
     }
 
     void freePortCompletesWithoutWaiting() {
@@ -134,7 +128,7 @@ private Q_SLOTS:
         elapsed.start();
         test::await(PortGuard::ensureMixedPortFree(tools, {10s}));
         QVERIFY(elapsed.elapsed() < 5000);
-        QCOMPARE(joined(fixture.toolCalls()), QStringList{QStringLiteral("netstat -ano -p tcp")});
+        QCOMPARE(fixture.toolCallLines(), QStringList{QStringLiteral("netstat -ano -p tcp")});
     }
 
     void killsEnginesHoldingThePort_data() {
@@ -154,7 +148,7 @@ private Q_SLOTS:
                  imageName == QLatin1String("sing-box.exe"));
         test::await(PortGuard::ensureMixedPortFree(tools, {20ms}));
         QVERIFY(!StandinState::isAlive(pid));
-        QCOMPARE(joined(fixture.toolCalls(QStringLiteral("taskkill"))),
+        QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")),
                  QStringList{QStringLiteral("taskkill /PID %1 /F").arg(pid)});
         QVERIFY(!test::await(PortGuard::anySingBoxRunning(tools)));
         QCOMPARE(fixture.toolCalls(QStringLiteral("netstat")).size(), 2); // looked again after the kill

@@ -1,4 +1,5 @@
 #include "support/await_task.h"
+#include "support/engine_test_values.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
 #include "vpn/singbox_process.h"
@@ -12,36 +13,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-SingboxProcessTiming fastTiming() {
-    SingboxProcessTiming timing;
-    timing.readinessDeadline = 3s;
-    timing.readinessProbe = 20ms;
-    timing.readinessConfirmation = 100ms;
-    timing.retryDelay = 30ms;
-    timing.sweepSettle = 30ms;
-    timing.retrySweepSettle = 30ms;
-    timing.taskkillLimit = 1s;
-    timing.exitWait = 300ms;
-    timing.killExitWait = 300ms;
-    timing.stopSettle = 30ms;
-    timing.portGuard.recheckDelay = 20ms;
-    return timing;
-}
-
 // A supervisor over the fixture's installation, built after the test has set the engine's environment.
 struct Rig {
-    explicit Rig(StandinFixture& fixture, SingboxProcessTiming timing = fastTiming())
+    explicit Rig(StandinFixture& fixture, SingboxProcessTiming timing = test::fastEngineTiming())
         : tools(fixture.paths().environment), process(fixture.paths(), tools, timing) {}
     ProcessToolRunner tools;
     SingboxProcess process;
 };
-
-QStringList joined(const QList<QStringList>& calls) {
-    QStringList lines;
-    for (const QStringList& call : calls)
-        lines.append(call.join(QLatin1Char(' ')));
-    return lines;
-}
 
 bool allEnginesGone(const StandinFixture& fixture) {
     for (const StandinFixture::EngineRun& run : fixture.engineStarts())
@@ -84,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.engineStarts()[0].arguments,
                  (QStringList{QStringLiteral("run"), QStringLiteral("-c"), document}));
         QCOMPARE(fixture.engineStarts()[0].workingDir, fixture.programDir());
-        QCOMPARE(joined(fixture.toolCalls()),
+        QCOMPARE(fixture.toolCallLines(),
                  (QStringList{QStringLiteral("netstat -ano -p tcp"),
                               QStringLiteral("tasklist /FI IMAGENAME eq sing-box.exe /FO CSV /NH")}));
         QVERIFY(!rig.process.lastStopAt());
@@ -94,12 +72,12 @@ private Q_SLOTS:
         QVERIFY(!rig.process.isRunning());
         QVERIFY(!StandinState::isAlive(first));
         QVERIFY(rig.process.lastStopAt());
-        QCOMPARE(joined(fixture.toolCalls(QStringLiteral("taskkill"))),
+        QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")),
                  QStringList{QStringLiteral("taskkill /PID %1 /T /F").arg(first)});
 
         test::await(rig.process.start(document));
         QCOMPARE(fixture.engineStarts().size(), 2);
-        QCOMPARE(joined(fixture.toolCalls(QStringLiteral("taskkill"))).last(),
+        QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")).last(),
                  QStringLiteral("taskkill /IM sing-box.exe /T /F"));
         test::await(rig.process.stop(false));
     }
@@ -153,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(fixture.isValid());
         for (qsizetype i = 0; i + 1 < environment.size(); i += 2)
             fixture.setEnv(environment[i].toLatin1().constData(), environment[i + 1]);
-        SingboxProcessTiming timing = fastTiming();
+        SingboxProcessTiming timing = test::fastEngineTiming();
         timing.readinessDeadline = 400ms;
         timing.readinessConfirmation = 800ms;
         Rig rig(fixture, timing);
@@ -161,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.engineStarts().size(), 2);
         QVERIFY(!rig.process.isRunning());
         QVERIFY(allEnginesGone(fixture));
-        QVERIFY(joined(fixture.toolCalls(QStringLiteral("taskkill")))
+        QVERIFY(fixture.toolCallLines(QStringLiteral("taskkill"))
                     .contains(QStringLiteral("taskkill /IM sing-box.exe /T /F")));
     }
 
@@ -190,7 +168,7 @@ private Q_SLOTS:
         QFETCH(bool, missing);
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
-        SingboxProcessTiming timing = fastTiming();
+        SingboxProcessTiming timing = test::fastEngineTiming();
         timing.taskkillLimit = 300ms;
         Rig rig(fixture, timing);
         test::await(rig.process.start(fixture.minimalDocument()));
@@ -210,7 +188,7 @@ private Q_SLOTS:
     void stopWithNothingHeldNeitherWaitsNorMarks() {
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
-        SingboxProcessTiming timing = fastTiming();
+        SingboxProcessTiming timing = test::fastEngineTiming();
         timing.stopSettle = 10s;
         Rig rig(fixture, timing);
         QElapsedTimer elapsed;
@@ -230,7 +208,7 @@ private Q_SLOTS:
         QFETCH(bool, settle);
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
-        SingboxProcessTiming timing = fastTiming();
+        SingboxProcessTiming timing = test::fastEngineTiming();
         timing.stopSettle = 1s;
         Rig rig(fixture, timing);
         test::await(rig.process.start(fixture.minimalDocument()));
