@@ -1,0 +1,59 @@
+#include "platform/tool_runner.h"
+
+#include "platform/event_latch.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <memory>
+
+ProcessToolRunner::ProcessToolRunner(QProcessEnvironment environment)
+    : m_environment(std::move(environment)) {}
+
+QString ProcessToolRunner::locate(const QString& program) const {
+    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')))
+        return program;
+    const QStringList searchPath =
+        m_environment.value(QStringLiteral("PATH")).split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    const QString found = QStandardPaths::findExecutable(program, searchPath);
+    if (found.isEmpty())
+        throw ToolFailure(QStringLiteral("%1: program not found").arg(program));
+    return found;
+}
+
+QCoro::Task<ToolResult> ProcessToolRunner::run(const QString& program, const QStringList& arguments,
+                                               std::optional<std::chrono::milliseconds> limit) {
+    const QString name = program; // the caller's text may not outlive the first suspension
+    const QString path = locate(name);
+    EventLatch startDecided;
+    EventLatch finished;
+    QString startError;
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(m_environment);
+    QObject::connect(process.get(), &QProcess::started, &startDecided, [&] { startDecided.set(); });
+    QObject::connect(process.get(), &QProcess::errorOccurred, &startDecided,
+                     [&](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         startError = process->errorString();
+                         startDecided.set();
+                     });
+    QObject::connect(process.get(), &QProcess::finished, &finished, [&] { finished.set(); });
+    process->start(path, arguments);
+    co_await startDecided.wait();
+    if (!startError.isEmpty())
+        throw ToolFailure(QStringLiteral("%1: %2").arg(name, startError));
+    if (!co_await finished.wait(limit)) {
+        process->kill();
+        co_await finished.wait();
+        throw ToolFailure(QStringLiteral("%1: no answer within %2 ms").arg(name).arg(limit->count()));
+    }
+    // Tools print in the system's own encoding.
+    ToolResult result;
+    result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    result.standardOutput = QString::fromLocal8Bit(process->readAllStandardOutput());
+    result.standardError = QString::fromLocal8Bit(process->readAllStandardError());
+    co_return result;
+}

@@ -1,0 +1,100 @@
+#include "vpn/kiv_tunnel.h"
+
+#include "core/failure.h"
+#include "vpn/singbox_config.h"
+#include "vpn/system_proxy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <array>
+
+namespace {
+
+// 128 bits from the system's secure source, as hex.
+QString freshSecret() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex());
+}
+
+void writeOwnerOnly(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    // The document carries the server's credentials: no one else may read it, even for a moment.
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(content) == content.size() && file.commit();
+    if (!written)
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace
+
+KivTunnel::KivTunnel(AppPaths paths, ToolRunner& tools, QString serviceHost, SingboxProcessTiming timing)
+    : process(paths, tools, timing), m_paths(std::move(paths)), m_tools(tools),
+      m_serviceHost(std::move(serviceHost)), m_controlSecret(freshSecret()) {}
+
+QCoro::Task<QString> KivTunnel::writeDesktopConfig(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                                                   OrderedStringSet presets) {
+    const QString path = m_paths.supportDir + QStringLiteral("/sing-box.json");
+    const bool tunDnsModeSupported = co_await process.supportsTunDnsMode();
+    const nlohmann::ordered_json document = SingboxConfigBuilder::build(
+        domains, endpoint, mode, presets, tunDnsModeSupported, m_serviceHost, m_controlSecret);
+    writeOwnerOnly(path, SingboxConfigBuilder::serialize(document));
+    co_return path;
+}
+
+QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                               OrderedStringSet presets) {
+    // A held engine keeps running with the secret it was started with.
+    if (!process.isRunning())
+        m_controlSecret = freshSecret();
+    const QString file =
+        co_await writeDesktopConfig(std::move(domains), std::move(endpoint), mode, std::move(presets));
+    const QString program = co_await process.resolveBinary();
+    const QString driver =
+        QFileInfo(program).absolutePath() + QDir::separator() + QStringLiteral("wintun.dll");
+    if (!QFileInfo(driver).isFile())
+        throw StateFailure(
+            QStringLiteral("Windows TUN: рядом с sing-box.exe нет wintun.dll.\n"
+                           "Переустанови Kiv с GitHub Releases (в пакете должны быть оба файла)."));
+    process.onExit = onEngineExit;
+    std::exception_ptr failure;
+    try {
+        co_await process.start(file);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (_looksLikeTunPermissionError(failure, process.recentLog()))
+        throw StateFailure(QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n"
+                                          "Подожди 2\u20133 сек и нажми Connect ещё раз."));
+    std::rethrow_exception(failure);
+}
+
+bool KivTunnel::_looksLikeTunPermissionError(const std::exception_ptr& failure, const QString& log) {
+    const QString text = (failureText(failure) + QLatin1Char('\n') + log).toLower();
+    return containsAnyWord(text,
+                           {"operation not permitted", "permission denied", "access is denied",
+                            "cap_net_admin", "cannot create tun", "configure tun interface",
+                            "initialization has already been completed", "open interface take too much time",
+                            "wintun", "utun", "failed to find dns servers"}) ||
+           (text.contains(QLatin1String("tun")) && text.contains(QLatin1String("permission")));
+}
+
+QCoro::Task<> KivTunnel::stop(bool settle) {
+    try {
+        co_await SystemProxy::disable(m_tools, m_paths);
+    } catch (...) {
+        // Only helps: a proxy left on is switched off by the next stop.
+    }
+    // The process keeps its exit callback aside while it stops, so this ending never reaches onEngineExit.
+    co_await process.stop(settle);
+}
+
+QCoro::Task<> KivTunnel::emergencyReset() {
+    return stop(true);
+}

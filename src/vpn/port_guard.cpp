@@ -1,0 +1,93 @@
+#include "vpn/port_guard.h"
+
+#include "core/failure.h"
+
+#include <QCoroTimer>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+QRegularExpression listenerPattern(const QString& address) {
+    return QRegularExpression(QStringLiteral(R"(TCP\s+%1:%2\s+\S+\s+LISTENING\s+(\d+))")
+                                  .arg(QRegularExpression::escape(address))
+                                  .arg(PortGuard::mixedPort),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+bool isEngineName(const QString& name) {
+    const QString lower = name.toLower();
+    return lower.contains(QLatin1String("sing-box")) || lower.contains(QLatin1String("singbox"));
+}
+
+} // namespace
+
+QList<qint64> PortGuard::parseWindowsNetstatPids(const QString& text) {
+    static const QRegularExpression loopback = listenerPattern(QStringLiteral("127.0.0.1"));
+    static const QRegularExpression anyAddress = listenerPattern(QStringLiteral("0.0.0.0"));
+    QList<qint64> pids;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QRegularExpressionMatch match = loopback.match(line);
+        if (!match.hasMatch())
+            match = anyAddress.match(line);
+        if (match.hasMatch())
+            pids.append(match.captured(1).toLongLong());
+    }
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    return pids;
+}
+
+QCoro::Task<QList<PortListener>> PortGuard::parseWindowsNetstatSync(ToolRunner& tools, QString text) {
+    static const QRegularExpression quotedName(QStringLiteral(R"re(^"([^"]+)")re"));
+    QList<PortListener> listeners;
+    for (const qint64 pid : parseWindowsNetstatPids(text)) {
+        const QStringList arguments{QStringLiteral("/FI"), QStringLiteral("PID eq %1").arg(pid),
+                                    QStringLiteral("/FO"), QStringLiteral("CSV"), QStringLiteral("/NH")};
+        const ToolResult answer = co_await tools.run(QStringLiteral("tasklist"), arguments);
+        const QRegularExpressionMatch match = quotedName.match(answer.standardOutput.trimmed());
+        listeners.append({match.hasMatch() ? match.captured(1) : QStringLiteral("pid-%1").arg(pid), pid});
+    }
+    co_return listeners;
+}
+
+QCoro::Task<QList<PortListener>> PortGuard::_listenersOnPort(ToolRunner& tools) {
+    const QStringList arguments{QStringLiteral("-ano"), QStringLiteral("-p"), QStringLiteral("tcp")};
+    const ToolResult listing = co_await tools.run(QStringLiteral("netstat"), arguments);
+    co_return co_await parseWindowsNetstatSync(tools, listing.standardOutput);
+}
+
+QCoro::Task<> PortGuard::_kill(ToolRunner& tools, qint64 pid) {
+    const QStringList arguments{QStringLiteral("/PID"), QString::number(pid), QStringLiteral("/F")};
+    co_await tools.run(QStringLiteral("taskkill"), arguments);
+}
+
+QCoro::Task<> PortGuard::ensureMixedPortFree(ToolRunner& tools, Timing timing) {
+    const QList<PortListener> listeners = co_await _listenersOnPort(tools);
+    if (listeners.isEmpty())
+        co_return;
+    for (const PortListener& listener : listeners) {
+        if (!isEngineName(listener.name))
+            throw StateFailure(
+                QStringLiteral("Порт %1 занят процессом %2 (pid %3), не sing-box. Освободи вручную.")
+                    .arg(QString::number(mixedPort), listener.name, QString::number(listener.pid)));
+        co_await _kill(tools, listener.pid);
+    }
+    co_await QCoro::sleepFor(timing.recheckDelay);
+    const QList<PortListener> remaining = co_await _listenersOnPort(tools);
+    if (remaining.isEmpty())
+        co_return;
+    QStringList described;
+    for (const PortListener& listener : remaining)
+        described.append(listener.name + QLatin1Char(':') + QString::number(listener.pid));
+    throw StateFailure(QStringLiteral("Порт %1 всё ещё занят после kill: %2")
+                           .arg(QString::number(mixedPort), described.join(QStringLiteral(", "))));
+}
+
+QCoro::Task<bool> PortGuard::anySingBoxRunning(ToolRunner& tools) {
+    const QStringList arguments{QStringLiteral("/FI"), QStringLiteral("IMAGENAME eq sing-box.exe"),
+                                QStringLiteral("/FO"), QStringLiteral("CSV"), QStringLiteral("/NH")};
+    const ToolResult answer = co_await tools.run(QStringLiteral("tasklist"), arguments);
+    co_return answer.standardOutput.toLower().contains(QLatin1String("sing-box.exe"));
+}

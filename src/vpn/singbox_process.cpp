@@ -1,0 +1,249 @@
+#include "vpn/singbox_process.h"
+
+#include "platform/engine_process.h"
+#include "platform/tcp_probe.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString programName = QStringLiteral("sing-box.exe");
+
+QString joinPath(std::initializer_list<QString> parts) {
+    QStringList list(parts);
+    return list.join(QDir::separator());
+}
+
+bool isFile(const QString& path) {
+    return QFileInfo(path).isFile();
+}
+
+// Restores the exit callback however the stop ends.
+class ExitCallbackKeeper {
+public:
+    explicit ExitCallbackKeeper(std::function<void()>& slot)
+        : m_slot(slot), m_kept(std::exchange(slot, nullptr)) {}
+    ~ExitCallbackKeeper() { m_slot = std::move(m_kept); }
+
+private:
+    std::function<void()>& m_slot;
+    std::function<void()> m_kept;
+};
+
+} // namespace
+
+SingboxProcess::SingboxProcess(AppPaths paths, ToolRunner& tools, Timing timing)
+    : m_paths(std::move(paths)), m_tools(tools), m_timing(timing) {}
+
+// A held engine never outlives the client that started it.
+SingboxProcess::~SingboxProcess() {
+    if (!_process)
+        return;
+    QObject::disconnect(_process.get(), nullptr, nullptr, nullptr);
+    _process->kill();
+}
+
+QCoro::Task<QString> SingboxProcess::resolveBinary() {
+    QStringList candidates{joinPath({m_paths.executableDir, programName})};
+    const QString localData = m_paths.env(QStringLiteral("LOCALAPPDATA"));
+    if (!localData.isEmpty()) {
+        candidates.append(
+            joinPath({localData, QStringLiteral("Programs"), QStringLiteral("Kiv"), programName}));
+        candidates.append(joinPath({localData, QStringLiteral("Kiv"), programName}));
+    }
+    for (const QString& candidate : candidates)
+        if (isFile(candidate))
+            co_return candidate;
+    const QStringList whereArguments{programName};
+    const ToolResult found = co_await m_tools.run(QStringLiteral("where"), whereArguments);
+    if (found.exitCode == 0) {
+        const QString first = found.standardOutput.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (!first.isEmpty() && isFile(first))
+            co_return first;
+    }
+    throw StateFailure(
+        QStringLiteral("sing-box.exe не найден рядом с Kiv.\nПереустанови клиент с GitHub Releases."));
+}
+
+QCoro::Task<std::optional<SingboxVersion>> SingboxProcess::version() {
+    if (!_version) {
+        const QString program = co_await resolveBinary();
+        const QStringList arguments{QStringLiteral("version")};
+        const ToolResult answer = co_await m_tools.run(program, arguments);
+        if (answer.exitCode == 0)
+            _version = SingboxVersion::parse(answer.standardOutput + answer.standardError);
+    }
+    const std::optional<SingboxVersion> answer = _version;
+    co_return answer;
+}
+
+QCoro::Task<bool> SingboxProcess::supportsTunDnsMode() {
+    const std::optional<SingboxVersion> installed = co_await version();
+    if (!installed)
+        co_return false;
+    co_return installed->major > 1 || (installed->major == 1 && installed->minor >= 14);
+}
+
+QCoro::Task<> SingboxProcess::start(QString configPath) {
+    if (_process)
+        co_return;
+    std::exception_ptr firstFailure;
+    try {
+        co_await _startOnce(0, configPath);
+        co_return;
+    } catch (...) {
+        firstFailure = std::current_exception();
+    }
+    if (!_looksLikeTunBusy(firstFailure))
+        std::rethrow_exception(firstFailure);
+    co_await _forceKillAllSingBox();
+    co_await QCoro::sleepFor(m_timing.retryDelay);
+    co_await _startOnce(1, configPath);
+}
+
+QCoro::Task<> SingboxProcess::_startOnce(int attempt, QString configPath) {
+    co_await PortGuard::ensureMixedPortFree(m_tools, m_timing.portGuard);
+    if (attempt > 0 || _lastStopAt || co_await PortGuard::anySingBoxRunning(m_tools)) {
+        co_await _forceKillAllSingBox();
+        co_await QCoro::sleepFor(attempt == 0 ? m_timing.sweepSettle : m_timing.retrySweepSettle);
+    }
+    co_await _launch(configPath);
+    const std::shared_ptr<EngineProcess> engine = _process;
+    const auto deadline = std::chrono::steady_clock::now() + m_timing.readinessDeadline;
+    for (;;) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (_process != engine)
+                throw _startFailedError(_log);
+            const QString output = _log;
+            co_await stop(false);
+            throw _startFailedError(output.isEmpty() ? QStringLiteral("порт 2080 не открылся за 25с")
+                                                     : output);
+        }
+        if (_process != engine)
+            throw _startFailedError(_log);
+        const QString lower = _log.toLower();
+        if (lower.contains(QLatin1String("fatal")) ||
+            lower.contains(QLatin1String("configure tun interface"))) {
+            co_await stop(false);
+            throw _startFailedError(_log);
+        }
+        if (co_await tcpConnects(QStringLiteral("127.0.0.1"), PortGuard::mixedPort)) {
+            co_await QCoro::sleepFor(m_timing.readinessConfirmation);
+            if (_process == engine)
+                co_return;
+            throw _startFailedError(_log);
+        }
+        co_await QCoro::sleepFor(m_timing.readinessProbe);
+    }
+}
+
+QCoro::Task<> SingboxProcess::_launch(QString configPath) {
+    const QString program = co_await resolveBinary();
+    // Deleted later: the last owner may let go inside the engine's own exit signal.
+    const std::shared_ptr<EngineProcess> engine(new EngineProcess,
+                                                [](EngineProcess* p) { p->deleteLater(); });
+    EngineProcess* const identity = engine.get();
+    QObject::connect(engine.get(), &EngineProcess::output, engine.get(),
+                     [this, identity](const QString& text) {
+                         if (_process.get() == identity)
+                             appendOutputTail(_log, text);
+                     });
+    QObject::connect(engine.get(), &EngineProcess::exited, engine.get(), [this, identity] {
+        if (_process.get() != identity)
+            return;
+        _process.reset();
+        if (onExit)
+            onExit();
+    });
+    const QStringList arguments{QStringLiteral("run"), QStringLiteral("-c"), configPath};
+    co_await engine->start(program, arguments, QFileInfo(program).absolutePath(), m_paths.environment);
+    _process = engine;
+    _log.clear();
+}
+
+bool containsAnyWord(const QString& lowerText, std::initializer_list<const char*> words) {
+    for (const char* word : words)
+        if (lowerText.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
+void appendOutputTail(QString& tail, const QString& chunk) {
+    tail += chunk;
+    if (tail.size() > 8000)
+        tail = tail.right(4000);
+}
+
+StateFailure SingboxProcess::_startFailedError(const QString& text) {
+    if (containsAnyWord(text.toLower(), {"access is denied", "configure tun", "wintun",
+                                         "initialization has already been completed",
+                                         "open interface take too much time", "fatal"}))
+        return StateFailure(QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n"
+                                           "Подожди секунду и нажми Connect ещё раз.\n") +
+                            text);
+    return StateFailure(QStringLiteral("sing-box не запустился:\n") + text);
+}
+
+bool SingboxProcess::_looksLikeTunBusy(const std::exception_ptr& failure) {
+    const QString lower = failureText(failure).toLower();
+    if (containsAnyWord(lower, {"access is denied", "configure tun", "wintun",
+                                "initialization has already been completed",
+                                "open interface take too much time", "fatal"}))
+        return true;
+    for (const QString& phrase : {QStringLiteral("адаптер занят"), QStringLiteral("tun не поднялся"),
+                                  QStringLiteral("не запустился"), QStringLiteral("не открылся")})
+        if (lower.contains(phrase))
+            return true;
+    return false;
+}
+
+QCoro::Task<> SingboxProcess::stop(bool settle) {
+    const ExitCallbackKeeper keeper(onExit);
+    bool didSomething = false;
+    if (const std::shared_ptr<EngineProcess> engine = _process) {
+        const QStringList arguments{QStringLiteral("/PID"), QString::number(engine->pid()),
+                                    QStringLiteral("/T"), QStringLiteral("/F")};
+        bool taskkillRan = true;
+        try {
+            co_await m_tools.run(QStringLiteral("taskkill"), arguments, m_timing.taskkillLimit);
+        } catch (...) {
+            taskkillRan = false;
+        }
+        if (!taskkillRan)
+            engine->kill();
+        if (!co_await engine->waitForExit(m_timing.exitWait)) {
+            engine->kill();
+            co_await engine->waitForExit(m_timing.killExitWait);
+        }
+        if (_process == engine)
+            _process.reset();
+        didSomething = true;
+    }
+    if (co_await PortGuard::anySingBoxRunning(m_tools)) {
+        co_await _forceKillAllSingBox();
+        didSomething = true;
+    }
+    try {
+        co_await PortGuard::ensureMixedPortFree(m_tools, m_timing.portGuard);
+    } catch (...) {
+        // The port is checked again before the next start.
+    }
+    if (didSomething) {
+        _lastStopAt = QDateTime::currentDateTime();
+        if (settle)
+            co_await QCoro::sleepFor(m_timing.stopSettle);
+    }
+}
+
+QCoro::Task<> SingboxProcess::_forceKillAllSingBox() {
+    const QStringList arguments{QStringLiteral("/IM"), programName, QStringLiteral("/T"),
+                                QStringLiteral("/F")};
+    try {
+        co_await m_tools.run(QStringLiteral("taskkill"), arguments, m_timing.taskkillLimit);
+        _lastStopAt = QDateTime::currentDateTime();
+    } catch (...) {
+        // A missing or hanging taskkill leaves the engines to the port guard and the next start.
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/failure.h"
+#include "platform/app_paths.h"
+#include "platform/tool_runner.h"
+#include "vpn/port_guard.h"
+#include "vpn/singbox_version.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+class EngineProcess;
+
+// True when the lower-case text holds one of the words.
+bool containsAnyWord(const QString& lowerText, std::initializer_list<const char*> words);
+
+// Appends engine output to the kept tail: once it holds more than 8000 characters, only the last 4000 stay.
+void appendOutputTail(QString& tail, const QString& chunk);
+
+struct SingboxProcessTiming {
+    std::chrono::milliseconds readinessDeadline{25000};
+    std::chrono::milliseconds readinessProbe{100};
+    std::chrono::milliseconds readinessConfirmation{
+        400};                                         // the port answered; the engine must stay up this long
+    std::chrono::milliseconds retryDelay{2000};       // before the second attempt, after killing all engines
+    std::chrono::milliseconds sweepSettle{1500};      // after killing all engines before a first attempt
+    std::chrono::milliseconds retrySweepSettle{2000}; // the same before a second attempt
+    std::chrono::milliseconds taskkillLimit{2000};
+    std::chrono::milliseconds exitWait{600};     // for the engine's exit after taskkill
+    std::chrono::milliseconds killExitWait{400}; // for the engine's exit after the direct kill
+    std::chrono::milliseconds stopSettle{1500};  // after a stop that did something
+    PortGuardTiming portGuard;
+};
+
+// Owns the engine program's life: finds sing-box.exe, starts it on a configuration file, waits until its
+// mixed port answers, keeps the tail of its output, notices its own ending, and stops it, sweeping every
+// other engine on the machine too. Overlapping calls are not serialised; they interleave at their waits.
+class SingboxProcess {
+public:
+    using Timing = SingboxProcessTiming;
+
+    SingboxProcess(AppPaths paths, ToolRunner& tools, Timing timing = {});
+    ~SingboxProcess();
+    SingboxProcess(const SingboxProcess&) = delete;
+    SingboxProcess& operator=(const SingboxProcess&) = delete;
+
+    // Completes when the engine is up, or at once when an engine is held; throws a failure for the user.
+    QCoro::Task<> start(QString configPath);
+    // Completes when the engine is gone; fails only when tasklist cannot be run.
+    QCoro::Task<> stop(bool settle = true);
+    QCoro::Task<std::optional<SingboxVersion>> version();
+    QCoro::Task<bool> supportsTunDnsMode();
+    // Where the engine program lies, searched afresh each time; throws StateFailure when it is nowhere.
+    QCoro::Task<QString> resolveBinary();
+
+    QString recentLog() const { return _log; }
+    bool isRunning() const { return _process != nullptr; }
+    std::optional<QDateTime> lastStopAt() const { return _lastStopAt; }
+
+    // Called when the engine ends by itself, never for an ending this object caused through stop.
+    std::function<void()> onExit;
+
+private:
+    QCoro::Task<> _startOnce(int attempt, QString configPath);
+    QCoro::Task<> _launch(QString configPath);
+    static StateFailure _startFailedError(const QString& text);
+    static bool _looksLikeTunBusy(const std::exception_ptr& failure);
+    QCoro::Task<> _forceKillAllSingBox();
+
+    AppPaths m_paths;
+    ToolRunner& m_tools;
+    Timing m_timing;
+    std::shared_ptr<EngineProcess> _process;
+    QString _log;
+    std::optional<SingboxVersion> _version;
+    std::optional<QDateTime> _lastStopAt;
+};

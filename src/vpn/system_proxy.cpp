@@ -1,0 +1,63 @@
+#include "vpn/system_proxy.h"
+
+#include "core/failure.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+QString SystemProxyWindows::resetScript() {
+    return QStringLiteral(R"ps($ErrorActionPreference = 'Stop'
+Set-ItemProperty -Path 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Internet Settings' -Name 'ProxyEnable' -Value 0 -Type DWord
+if (-not ('KivWinINet' -as [type])) {
+    Add-Type -TypeDefinition @"
+using System;
+using System.Runtime.InteropServices;
+public class KivWinINet {
+    [DllImport("wininet.dll", SetLastError = true)]
+    public static extern bool InternetSetOption(IntPtr hInternet, int dwOption, IntPtr lpBuffer, int dwBufferLength);
+}
+"@
+}
+[void][KivWinINet]::InternetSetOption([IntPtr]::Zero, 39, [IntPtr]::Zero, 0)
+[void][KivWinINet]::InternetSetOption([IntPtr]::Zero, 37, [IntPtr]::Zero, 0)
+)ps");
+}
+
+QCoro::Task<> SystemProxyWindows::disable(ToolRunner& tools, AppPaths paths) {
+    co_await _runPs(tools, std::move(paths), resetScript());
+}
+
+QCoro::Task<> SystemProxyWindows::_runPs(ToolRunner& tools, AppPaths paths, QString script) {
+    // Created exclusively under a random name, so no other program can plant or swap the script.
+    QTemporaryFile file(paths.tempDir + QStringLiteral("/kiv_sysproxy_XXXXXXXXXXXXXXXX.ps1"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw StateFailure(QStringLiteral("proxy win: ") + file.errorString());
+    const QString path = QDir::toNativeSeparators(file.fileName());
+    const QByteArray content = script.toUtf8();
+    const bool written = file.write(content) == content.size() && file.flush();
+    file.close();
+    std::exception_ptr failure;
+    try {
+        if (!written)
+            throw StateFailure(QStringLiteral("proxy win: ") + file.errorString());
+        const QStringList arguments{QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
+                                    QStringLiteral("Bypass"), QStringLiteral("-File"), path};
+        const ToolResult result = co_await tools.run(QStringLiteral("powershell"), arguments);
+        if (result.exitCode != 0) {
+            const QString error = result.standardError.trimmed();
+            throw StateFailure(QStringLiteral("proxy win: ") +
+                               (error.isEmpty() ? result.standardOutput.trimmed() : error));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QFile::remove(file.fileName());
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The reset speaks to the Windows tools; elsewhere they come from the PATH like every other tool.
+QCoro::Task<> SystemProxy::disable(ToolRunner& tools, const AppPaths& paths) {
+    return SystemProxyWindows::disable(tools, paths);
+}

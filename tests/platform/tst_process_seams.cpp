@@ -1,0 +1,119 @@
+#include "platform/engine_process.h"
+#include "platform/tcp_probe.h"
+#include "platform/tool_runner.h"
+#include "support/await_task.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+QProcessEnvironment shellEnvironment() {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    return environment;
+}
+
+bool processAlive(qint64 pid) {
+    return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+} // namespace
+
+class ProcessSeamsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void toolRunCollectsOutputAndExitCode() {
+        ProcessToolRunner runner(shellEnvironment());
+        const QStringList arguments{QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")};
+        const ToolResult result = test::await(runner.run(QStringLiteral("sh"), arguments, 10s));
+        QCOMPARE(result.exitCode, 3);
+        QCOMPARE(result.standardOutput, QStringLiteral("out\n"));
+        QCOMPARE(result.standardError, QStringLiteral("err\n"));
+    }
+
+    void toolThatCannotStartFailsAtOnce_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("not on the PATH") << QStringLiteral("kiv-no-such-tool");
+        QTest::newRow("missing path") << QStringLiteral("/nonexistent/kiv-tool");
+        QTest::newRow("not executable") << QStringLiteral("/etc/hostname");
+    }
+    void toolThatCannotStartFailsAtOnce() {
+        QFETCH(QString, program);
+        ProcessToolRunner runner(shellEnvironment());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY_THROWS_EXCEPTION(ToolFailure, test::await(runner.run(program, {}, 60s)));
+        QVERIFY2(elapsed.elapsed() < 5000, "a program that cannot start must not wait for a time-out");
+    }
+
+    void toolPastItsLimitIsKilledAndFails() {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        ProcessToolRunner runner(shellEnvironment());
+        const QStringList arguments{QStringLiteral("-c"),
+                                    QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile)};
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY_THROWS_EXCEPTION(ToolFailure,
+                                 test::await(runner.run(QStringLiteral("sh"), arguments, 300ms)));
+        QVERIFY(elapsed.elapsed() < 5000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!processAlive(file.readAll().trimmed().toLongLong()));
+    }
+
+    void engineProcessReportsOutputWorkingDirAndExit() {
+        QTemporaryDir dir;
+        EngineProcess process;
+        QString output;
+        int exits = 0;
+        connect(&process, &EngineProcess::output, this, [&](const QString& text) { output += text; });
+        connect(&process, &EngineProcess::exited, this, [&] { ++exits; });
+        // The two bytes of one Cyrillic letter arrive in separate reads.
+        const QStringList arguments{QStringLiteral("-c"),
+                                    QStringLiteral("pwd; printf '\\320'; sleep 0.1; printf '\\264\\n' >&1; "
+                                                   "echo bad >&2")};
+        test::await(process.start(QStringLiteral("/bin/sh"), arguments, dir.path(), shellEnvironment()));
+        QVERIFY(process.pid() > 0);
+        QVERIFY(test::await(process.waitForExit(5s)));
+        QCOMPARE(exits, 1);
+        QCOMPARE(output, dir.path() + QStringLiteral("\nд\nbad\n"));
+    }
+
+    void engineProcessKillEndsIt() {
+        EngineProcess process;
+        const QStringList arguments{QStringLiteral("30")};
+        test::await(
+            process.start(QStringLiteral("/bin/sleep"), arguments, QDir::tempPath(), shellEnvironment()));
+        QVERIFY(!test::await(process.waitForExit(100ms)));
+        process.kill();
+        QVERIFY(test::await(process.waitForExit(5s)));
+        QVERIFY(process.hasExited());
+    }
+
+    void engineProcessThatCannotStartFailsAtOnce() {
+        EngineProcess process;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY_THROWS_EXCEPTION(ToolFailure,
+                                 test::await(process.start(QStringLiteral("/nonexistent/sing-box.exe"), {},
+                                                           QDir::tempPath(), shellEnvironment())));
+        QVERIFY(elapsed.elapsed() < 5000);
+    }
+
+    void tcpProbeSeesListenerAndRefusal() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const quint16 port = server.serverPort();
+        QVERIFY(test::await(tcpConnects(QStringLiteral("127.0.0.1"), port)));
+        server.close();
+        QVERIFY(!test::await(tcpConnects(QStringLiteral("127.0.0.1"), port)));
+    }
+};
+
+QTEST_GUILESS_MAIN(ProcessSeamsTest)
+#include "tst_process_seams.moc"
