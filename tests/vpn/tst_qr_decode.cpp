@@ -1,66 +1,18 @@
 #include "core/wait_for.h"
 #include "vpn/qr_decode.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
-#include <QRandomGenerator>
+#include "support/qr_images.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-
 namespace {
 
-// A black-on-white QR code, `scale` pixels per module, with the standard quiet zone.
-QImage qrImage(const QString& text, int scale) {
-    const ZXing::BitMatrix matrix =
-        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(text.toStdString(), 0, 0);
-    QImage image(matrix.width() * scale, matrix.height() * scale, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int y = 0; y < matrix.height(); ++y)
-        for (int x = 0; x < matrix.width(); ++x)
-            if (matrix.get(x, y))
-                painter.fillRect(x * scale, y * scale, scale, scale, Qt::black);
-    return image;
-}
-
-// Something like a photo: a diagonal colour gradient with grain, no sharp edges.
-QImage photoBackground(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator noise(7);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int base = 60 + 120 * (x + y) / (width + height);
-            const int grain = int(noise.bounded(31)) - 15;
-            line[x] = qRgb(base + grain, base / 2 + 40 + grain, 200 - base / 2 + grain);
-        }
-    }
-    return image;
-}
-
-QByteArray encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 90);
-    return bytes;
-}
+using qrimages::encoded;
 
 QByteArray qrPng(const QString& text) {
-    return encoded(qrImage(text, 8), "PNG");
-}
-
-// The photo with a small code in its top right corner, the way a phone catches a printed key.
-QByteArray photoWithQr(const QString& text) {
-    QImage photo = photoBackground(4000, 3000);
-    const QImage code = qrImage(text, 10);
-    QPainter(&photo).drawImage(photo.width() - code.width() - 120, 90, code);
-    return encoded(photo, "JPEG");
+    return encoded(qrimages::qrCode(text, 8), "PNG");
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -91,7 +43,7 @@ private:
 
 void TestQrDecode::initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_photo = photoWithQr(QStringLiteral("kiv://add?code=7k3m-9qx2"));
+    m_photo = encoded(qrimages::photo(4000, 3000, QStringLiteral("kiv://add?code=7k3m-9qx2")), "JPEG");
 }
 
 // An empty expectation means "no code".
@@ -100,10 +52,11 @@ void TestQrDecode::accessCodeFromBytes_data() {
     QTest::addColumn<QString>("code");
 
     QTest::newRow("kiv link, code query with dash") << qrPng("kiv://add?code=7k3m-9qx2") << "7K3M9QX2";
-    QTest::newRow("bare lower-case code, JPEG") << encoded(qrImage("ab12cd34", 8), "JPEG") << "AB12CD34";
+    QTest::newRow("bare lower-case code, JPEG")
+        << encoded(qrimages::qrCode("ab12cd34", 8), "JPEG") << "AB12CD34";
     QTest::newRow("web link, code in path") << qrPng("https://kiv.example/k/ab12-cd34") << "AB12CD34";
     QTest::newRow("text without a code") << qrPng("Hello, world") << "";
-    QTest::newRow("photo without a code") << encoded(photoBackground(1200, 900), "JPEG") << "";
+    QTest::newRow("photo without a code") << encoded(qrimages::photo(1200, 900), "JPEG") << "";
     QTest::newRow("text, not an image") << QByteArray("ABCD1234 is not a picture\n") << "";
     QTest::newRow("no bytes") << QByteArray() << "";
     QTest::newRow("photo, small code in a corner") << m_photo << "7K3M9QX2";
