@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -28,51 +29,63 @@ QByteArray photoJpeg(int width, int height, bool withCode) {
         "JPEG");
 }
 
-double medianMs(const std::function<void()>& work) {
-    std::vector<double> times;
+// Wall time, and the process's CPU time, which a busy machine does not inflate (the work is single
+// threaded and nothing else runs meanwhile). Medians over the runs.
+struct Timing {
+    double wallMs;
+    double cpuMs;
+};
+
+Timing median(const std::function<void()>& work) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer clock;
         clock.start();
+        const std::clock_t cpuStart = std::clock();
         work();
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+        wall.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 // Where the time goes: the image decoder, the conversion to four channels, the QR reader.
 void printStages(const QByteArray& bytes) {
     QImage image;
-    const double decode = medianMs([&] {
+    const Timing decode = median([&] {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         image = QImageReader(&buffer).read();
     });
     QImage pixels;
-    const double convert = medianMs([&] { pixels = image.convertToFormat(QImage::Format_RGB32); });
+    const Timing convert = median([&] { pixels = image.convertToFormat(QImage::Format_RGB32); });
     const auto hints = ZXing::DecodeHints()
                            .setFormats(ZXing::BarcodeFormat::QRCode)
                            .setBinarizer(ZXing::Binarizer::GlobalHistogram)
                            .setTryHarder(false)
                            .setTryRotate(false)
                            .setTryDownscale(false);
-    const double read = medianMs([&] {
+    const Timing read = median([&] {
         const ZXing::ImageView view(pixels.constBits(), pixels.width(), pixels.height(),
                                     ZXing::ImageFormat::BGRX, int(pixels.bytesPerLine()));
         ZXing::ReadBarcode(view, hints);
     });
-    std::printf("      stages: image decoder %.1f ms, conversion %.1f ms, QR reader %.1f ms\n", decode,
-                convert, read);
+    std::printf("      stages (CPU): image decoder %.1f ms, conversion %.1f ms, QR reader %.1f ms\n",
+                decode.cpuMs, convert.cpuMs, read.cpuMs);
 }
 
 void benchDecode(const char* label, int width, int height) {
     for (const bool withCode : {true, false}) {
         const QByteArray bytes = photoJpeg(width, height, withCode);
         std::optional<QString> code;
-        const double ms = medianMs([&] { code = QrCodeDecode::accessCodeFromBytes(bytes); });
-        std::printf("%-6s %dx%d JPEG %5.1f MB, %-7s: median %6.1f ms of %d runs (%s)\n", label, width, height,
-                    bytes.size() / 1e6, withCode ? "QR" : "no QR", ms, runs, code ? "code found" : "no code");
+        const Timing timing = median([&] { code = QrCodeDecode::accessCodeFromBytes(bytes); });
+        std::printf("%-6s %dx%d JPEG %4.1f MB, %-5s: median of %d runs %6.1f ms wall, %6.1f ms CPU (%s)\n",
+                    label, width, height, bytes.size() / 1e6, withCode ? "QR" : "no QR", runs, timing.wallMs,
+                    timing.cpuMs, code ? "code found" : "no code");
         printStages(bytes);
     }
 }
