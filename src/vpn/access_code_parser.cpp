@@ -8,6 +8,10 @@ const QRegularExpression AccessCodeParser::_token(QStringLiteral("[0-9A-HJKMNP-T
 
 namespace {
 
+// A link carried in a link (a redirect's target, a percent-encoded kiv:// link) is still read as a link;
+// deeper texts are only searched.
+constexpr int maxLinkNesting = 4;
+
 // Unicode-aware so that a non-breaking space copied from a web page or a messenger separates too.
 const QRegularExpression separators(QStringLiteral("[\\s\\-_]+"),
                                     QRegularExpression::UseUnicodePropertiesOption);
@@ -31,14 +35,24 @@ std::optional<QString> queryParameter(const QUrl& uri, const QString& name) {
 } // namespace
 
 std::optional<QString> AccessCodeParser::tryParse(const QString& text) {
+    return _parse(text, 0);
+}
+
+std::optional<QString> AccessCodeParser::fromUri(const QUrl& uri) {
+    return _fromUri(uri, 0);
+}
+
+std::optional<QString> AccessCodeParser::_parse(const QString& text, int nesting) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
 
-    const QUrl uri(trimmed);
-    if (uri.isValid() && (!uri.scheme().isEmpty() || trimmed.startsWith(QLatin1String("kiv://")))) {
-        if (auto code = fromUri(uri))
-            return code;
+    if (nesting < maxLinkNesting) {
+        const QUrl uri(trimmed);
+        if (uri.isValid() && (!uri.scheme().isEmpty() || trimmed.startsWith(QLatin1String("kiv://")))) {
+            if (auto code = _fromUri(uri, nesting + 1))
+                return code;
+        }
     }
 
     // A code in the host part (kiv://CODE) reaches this point too: QUrl lower-cases hosts, and the
@@ -55,14 +69,14 @@ std::optional<QString> AccessCodeParser::tryParse(const QString& text) {
     return std::nullopt;
 }
 
-std::optional<QString> AccessCodeParser::fromUri(const QUrl& uri) {
+std::optional<QString> AccessCodeParser::_fromUri(const QUrl& uri, int nesting) {
     if (const auto code = queryParameter(uri, QStringLiteral("code"))) {
-        if (auto parsed = tryParse(*code))
+        if (auto parsed = _parse(*code, nesting))
             return parsed;
     }
     const QStringList segments = uri.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
     for (const QString& segment : segments) {
-        if (auto parsed = tryParse(QUrl::fromPercentEncoding(segment.toUtf8())))
+        if (auto parsed = _parse(QUrl::fromPercentEncoding(segment.toUtf8()), nesting))
             return parsed;
     }
     return std::nullopt;

@@ -62,6 +62,12 @@ void TestAccessCodeParser::tryParse_data() {
                               << "AB12CD34";
     QTest::newRow("kiv host, surrounding space") << "  kiv://AB12CD34\n"
                                                  << "AB12CD34";
+    // The code value is a whole link; searching the outer text instead would find "3DABCD12".
+    QTest::newRow("link in a code parameter")
+        << "https://kiv.example/?code=kiv%3A%2F%2Fadd%3Fcode%3Dabcd-1234"
+        << "ABCD1234";
+    QTest::newRow("scheme-like pairs, deeply nested") << QString("a:").repeated(20000) + "abcd-1234"
+                                                      << "ABCD1234";
     QTest::newRow("link without code") << "kiv://add?code=zzzz&x=1"
                                        << "";
     QTest::newRow("empty") << ""
