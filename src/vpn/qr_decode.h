@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// Reads the access code from a picture of a QR code (a screenshot or a photo).
+//
+// Two outcomes are told apart: an absent result (no image format recognised, no QR symbol, or a
+// symbol without a code) and a failure, thrown as an exception (a file that cannot be read, or
+// content that a decoder recognised as its format but could not decode).
+class QrCodeDecode {
+public:
+    // Reading and decoding run off the event loop, so a large photo does not freeze the window. The
+    // path is taken by value: the task may outlive the caller's string.
+    static QCoro::Task<std::optional<QString>> accessCodeFromFile(QString path);
+    static std::optional<QString> accessCodeFromBytes(const QByteArray& bytes);
+
+private:
+    // The text of the first QR symbol found, or absent. Touches no shared state, so it may run on any
+    // thread.
+    static std::optional<QString> _symbolText(const QByteArray& bytes);
+};

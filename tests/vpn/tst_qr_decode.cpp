@@ -1,0 +1,136 @@
+#include "core/wait_for.h"
+#include "vpn/qr_decode.h"
+
+#include "support/qr_images.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using qrimages::encoded;
+
+QByteArray qrPng(const QString& text) {
+    return encoded(qrimages::qrCode(text, 8), "PNG");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestQrDecode : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void accessCodeFromBytes_data();
+    void accessCodeFromBytes();
+    void accessCodeFromFile_data();
+    void accessCodeFromFile();
+    void unreadableInputFails_data();
+    void unreadableInputFails();
+    void eventLoopTurnsWhileDecoding();
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_photo;
+};
+
+void TestQrDecode::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_photo = encoded(qrimages::photo(4000, 3000, QStringLiteral("kiv://add?code=7k3m-9qx2")), "JPEG");
+}
+
+// An empty expectation means "no code".
+void TestQrDecode::accessCodeFromBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("kiv link, code query with dash") << qrPng("kiv://add?code=7k3m-9qx2") << "7K3M9QX2";
+    QTest::newRow("bare lower-case code, JPEG")
+        << encoded(qrimages::qrCode("ab12cd34", 8), "JPEG") << "AB12CD34";
+    QTest::newRow("web link, code in path") << qrPng("https://kiv.example/k/ab12-cd34") << "AB12CD34";
+    QTest::newRow("text without a code") << qrPng("Hello, world") << "";
+    QTest::newRow("photo without a code") << encoded(qrimages::photo(1200, 900), "JPEG") << "";
+    QTest::newRow("text, not an image") << QByteArray("ABCD1234 is not a picture\n") << "";
+    QTest::newRow("no bytes") << QByteArray() << "";
+    QTest::newRow("photo, small code in a corner") << m_photo << "7K3M9QX2";
+}
+
+void TestQrDecode::accessCodeFromBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, code);
+    QCOMPARE(QrCodeDecode::accessCodeFromBytes(bytes).value_or(QString()), code);
+}
+
+void TestQrDecode::accessCodeFromFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("PNG") << "key.png" << qrPng("7k3m9qx2") << "7K3M9QX2";
+    // The name says nothing about the content: a PNG saved as .jpg still reads.
+    QTest::newRow("PNG named .jpg") << "key.jpg" << qrPng("7k3m9qx2") << "7K3M9QX2";
+    QTest::newRow("text named .png") << "note.png" << QByteArray("my key is 7K3M-9QX2\n") << "";
+}
+
+void TestQrDecode::accessCodeFromFile() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, code);
+    const QString path = m_dir.filePath(name);
+    writeFile(path, bytes);
+    QCOMPARE(waitForTask(QrCodeDecode::accessCodeFromFile(path)).value_or(QString()), code);
+}
+
+// Failures, not "no code": the caller shows the reason.
+void TestQrDecode::unreadableInputFails_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // null: no file at all
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << "missing.png" << QByteArray() << "No such file or directory";
+    QByteArray brokenPng = qrPng("7k3m9qx2");
+    brokenPng.truncate(60); // the signature and the header, then nothing
+    QTest::newRow("PNG cut short") << "broken.png" << brokenPng << "Unable to read image data";
+}
+
+void TestQrDecode::unreadableInputFails() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString path = m_dir.filePath(name);
+    if (!bytes.isNull())
+        writeFile(path, bytes);
+    try {
+        const auto code = waitForTask(QrCodeDecode::accessCodeFromFile(path));
+        QFAIL(qPrintable(QStringLiteral("no failure, result %1").arg(code.value_or("absent"))));
+    } catch (const std::runtime_error& failure) {
+        QVERIFY2(QString::fromUtf8(failure.what()).contains(reason), failure.what());
+    }
+}
+
+// The decode of a photo runs off the event loop: timers keep firing while it is under way.
+void TestQrDecode::eventLoopTurnsWhileDecoding() {
+    const QString path = m_dir.filePath("photo.jpg");
+    writeFile(path, m_photo);
+    bool running = true;
+    int ticksWhileRunning = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, this, [&] { ticksWhileRunning += running ? 1 : 0; });
+    ticker.start();
+    const auto code = waitForTask(QrCodeDecode::accessCodeFromFile(path));
+    running = false;
+    QCOMPARE(code.value_or(QString()), QStringLiteral("7K3M9QX2"));
+    QVERIFY2(ticksWhileRunning >= 3, qPrintable(QString::number(ticksWhileRunning)));
+}
+
+QTEST_GUILESS_MAIN(TestQrDecode)
+#include "tst_qr_decode.moc"
