@@ -35,7 +35,11 @@ HomePageState::~HomePageState() {
 
 void HomePageState::attach() {
     _attached = true;
-    _tunnel->setOnEngineExit([this] { _onEngineExit(); });
+    // The tunnel may still hold an earlier copy of the handler after it is cleared.
+    _tunnel->setOnEngineExit([self = QPointer<HomePageState>(this)] {
+        if (self)
+            self->_onEngineExit();
+    });
     spawn(_bootstrap(), QStringLiteral("start-up"));
     spawn(_initTray(), QStringLiteral("tray"));
 }
@@ -121,6 +125,7 @@ QCoro::Task<> HomePageState::_bootstrap() {
         _booting = false;
         _redraw();
     }
+    spawn(_initDeeplinks(), QStringLiteral("deep links"));
 }
 
 QCoro::Task<> HomePageState::_fetchProfile(QString code) {

@@ -114,6 +114,9 @@ public:
     Q_INVOKABLE void dismissFailoverOffer() { _onFailoverWait(); }
     Q_INVOKABLE void resetFromBanner();
     Q_INVOKABLE void hideZombieBanner();
+    Q_INVOKABLE void addKeyManual();
+    Q_INVOKABLE void addKeyFromClipboard();
+    Q_INVOKABLE void addKeyViaQr();
     Q_INVOKABLE void openSettings();
 
     // Connection.
@@ -164,6 +167,14 @@ public:
     // Key entry and deep links.
     QString _displayName() const;
     static QString _labelOf(const QString& code, const std::optional<QString>& label);
+    QCoro::Task<> _onLogin(QString text);
+    QCoro::Task<> _addKeyManual();
+    QCoro::Task<> _addKeyFromClipboard();
+    QCoro::Task<> _addKeyViaQr();
+    QCoro::Task<> _addKeyFromImage();
+    QCoro::Task<> _initDeeplinks();
+    QCoro::Task<> _handleIncomingUri(QUrl uri);
+    QCoro::Task<> _applyDeeplinkCode(QString code);
 
     // Settings page.
     QCoro::Task<> _openSettings();
