@@ -74,19 +74,29 @@ QCoro::Task<> HomePageState::_connect(bool fromFailover) {
                 co_await _teardownTunnel();
             co_return;
         }
-        _clearFailoverUi();
-        _show(VpnUiState::connected, texts::connected, _endpointOf(profile).title);
-        _markSessionConnected(fromFailover);
-        _startPresence();
-        _refreshTray();
+        _showTunnelUp(profile, fromFailover);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self)
-        co_return;
+    if (failure && self)
+        co_await _failAttempt(gen, failure);
+}
+
+void HomePageState::_showTunnelUp(const KivProfile& profile, bool keepSessionStart) {
+    _clearFailoverUi();
+    _show(VpnUiState::connected, texts::connected, _endpointOf(profile).title);
+    _markSessionConnected(keepSessionStart);
+    _startPresence();
+    _refreshTray();
+}
+
+// A connect or reconnect failed: the tunnel goes down before the failure shows, unless a newer operation
+// owns the screen by then.
+QCoro::Task<> HomePageState::_failAttempt(quint64 generation, std::exception_ptr failure) {
+    const QPointer<HomePageState> self(this);
     _clearFailoverUi();
     co_await ignoreFailure(_teardownTunnel());
-    if (!stillActive())
+    if (!self || _overtaken(generation))
         co_return;
     const QString text = failureText(failure);
     _show(VpnUiState::failed, texts::noConnection, text);
@@ -190,25 +200,12 @@ QCoro::Task<> HomePageState::_reconnectIfNeeded() {
             co_await _teardownTunnel();
             co_return;
         }
-        _clearFailoverUi();
-        _show(VpnUiState::connected, texts::connected, _endpointOf(profile).title);
-        _markSessionConnected(true);
-        _startPresence();
-        _refreshTray();
+        _showTunnelUp(profile, true);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self)
-        co_return;
-    _clearFailoverUi();
-    co_await ignoreFailure(_teardownTunnel());
-    if (!self || _overtaken(gen))
-        co_return;
-    const QString text = failureText(failure);
-    _show(VpnUiState::failed, texts::noConnection, text);
-    _clearSessionTimer();
-    _refreshTray();
-    _showMessage(text);
+    if (failure && self)
+        co_await _failAttempt(gen, failure);
 }
 
 QCoro::Task<> HomePageState::_onEndpointChanged(QString id) {

@@ -28,9 +28,9 @@ HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing
             [this] { spawn(_runReconnectExclusive(), QStringLiteral("reconnect")); });
 }
 
+// The owner disposes and waits for waitUntilStopped first; work started here could not finish.
 HomePageState::~HomePageState() {
-    if (_attached)
-        dispose();
+    _tunnel->setOnEngineExit({});
 }
 
 void HomePageState::attach() {

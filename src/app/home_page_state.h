@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -194,6 +195,8 @@ private:
     void _showMessage(const QString& text) { Q_EMIT messageBar(text); }
     bool _overtaken(quint64 generation) const { return !_attached || _connectGen != generation; }
     QCoro::Task<> _stopAfterDispose();
+    void _showTunnelUp(const KivProfile& profile, bool keepSessionStart);
+    QCoro::Task<> _failAttempt(quint64 generation, std::exception_ptr failure);
 
     PreferenceStore& _prefs;
     std::unique_ptr<HomeService> _api;
