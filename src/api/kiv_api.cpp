@@ -81,7 +81,8 @@ QCoro::Task<Json> KivApi::_post(QString path, Json body) const {
     // A manager per call: its connection is not shared with any other call and closes with it.
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.post(jsonPostRequest(url), jsonBody(body));
-    co_await waitForReply(reply, [reply] { return reply->isFinished(); });
+    const auto finished = [reply] { return reply->isFinished(); };
+    co_await waitForReply(reply, finished);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -101,14 +102,16 @@ QCoro::Task<KivProfile> KivApi::fetchProfile(QString code, QString deviceId) con
     body["code"] = requestCode(code).toStdString();
     body["deviceId"] = deviceId.toStdString();
     body["deviceName"] = kDeviceName.toStdString();
-    const Json answer = co_await _post(QStringLiteral("/api/profile"), std::move(body));
+    const QString path = QStringLiteral("/api/profile");
+    const Json answer = co_await _post(path, std::move(body));
     co_return KivProfile::fromJson(answer);
 }
 
 QCoro::Task<KeyInfo> KivApi::lookupKey(QString code) const {
     Json body;
     body["code"] = requestCode(code).toStdString();
-    const Json answer = co_await _post(QStringLiteral("/api/key-info"), std::move(body));
+    const QString path = QStringLiteral("/api/key-info");
+    const Json answer = co_await _post(path, std::move(body));
 
     KeyInfo info;
     info.code = (presentNotNull(answer, "code") ? textOf(answer.at("code")) : code).toUpper();

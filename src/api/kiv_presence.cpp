@@ -1,5 +1,6 @@
 #include "api/kiv_presence.h"
 
+#include "api/direct_http_client.h"
 #include "api/reply_wait.h"
 #include "api/service_request.h"
 #include "core/spawn.h"
@@ -7,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTimer>
@@ -42,18 +42,11 @@ KivPresenceReporter::KivPresenceReporter(QString baseUrl, std::function<QString(
 KivPresenceReporter::~KivPresenceReporter() = default;
 
 std::unique_ptr<QNetworkAccessManager> KivPresenceReporter::_directHttpClient() const {
-    auto client = std::make_unique<QNetworkAccessManager>();
-    // Never a proxy: neither one set for the application nor the system's or the environment's.
-    client->setProxy(QNetworkProxy::NoProxy);
-    // Qt has no connect time-out of its own; a transfer that makes no progress for this long (connecting
-    // included) is given up.
-    client->setTransferTimeout(static_cast<int>(_timing.connectLimit.count()));
-    return client;
+    return directHttpClient(_timing.connectLimit);
 }
 
 void KivPresenceReporter::start(const QString& code, const QString& deviceId) {
     _halt();
-    _resetWindow();
     _code = requestCode(code);
     _deviceId = deviceId;
     _deviceName = kDeviceName;
@@ -65,12 +58,14 @@ void KivPresenceReporter::start(const QString& code, const QString& deviceId) {
             [this] { spawn(_sample(), QStringLiteral("traffic sample")); });
     _sampleTimer->start(_timing.sampleInterval);
 
+    // Reports keep to their times; a coarse timer may fire a report 5 % early.
     _reportTimer = std::make_unique<QTimer>();
+    _reportTimer->setTimerType(Qt::PreciseTimer);
     connect(_reportTimer.get(), &QTimer::timeout, this, [this] { _report(true); });
     _reportTimer->start(_timing.reportInterval);
 
     // Deliberately not cancelled by stop: it only looks at the flag.
-    QTimer::singleShot(_timing.firstReportDelay, this, [this] {
+    QTimer::singleShot(_timing.firstReportDelay, Qt::PreciseTimer, this, [this] {
         if (_connected)
             _report(true);
     });
@@ -87,9 +82,10 @@ QCoro::Task<> KivPresenceReporter::stop(bool finalReport) {
     if (finalReport && _code && _deviceId) {
         const QPointer<KivPresenceReporter> self(this);
         const QPointer<QNetworkReply> reply = _report(false);
+        const auto finished = [reply] { return reply->isFinished(); };
+        const auto limit = _timing.finalReportLimit;
         if (reply)
-            co_await waitForReply(
-                reply, [reply] { return !reply || reply->isFinished(); }, _timing.finalReportLimit);
+            co_await waitForReply(reply, finished, limit);
         if (!self)
             co_return;
     }
@@ -134,11 +130,11 @@ QCoro::Task<std::optional<std::pair<double, double>>> KivPresenceReporter::_read
     std::optional<std::pair<double, double>> rates;
     try {
         const auto statusOf = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
-        const bool headArrived = co_await waitForReply(
-            reply, [statusOf] { return statusOf().isValid(); }, timing.headLimit);
+        const auto headReceived = [statusOf] { return statusOf().isValid(); };
+        const auto lineReceived = [reply] { return reply->canReadLine(); };
+        const bool headArrived = co_await waitForReply(reply, headReceived, timing.headLimit);
         if (headArrived && statusOf().toInt() == 200) {
-            const bool lineArrived = co_await waitForReply(
-                reply, [reply] { return reply->canReadLine(); }, timing.firstLineLimit);
+            const bool lineArrived = co_await waitForReply(reply, lineReceived, timing.firstLineLimit);
             // A stream that ended has its last line even without a line break.
             if (lineArrived || reply->isFinished()) {
                 const QByteArray bytes = (lineArrived ? reply->readLine() : reply->readAll()).trimmed();

@@ -1,5 +1,6 @@
 #include "api/reply_wait.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QNetworkReply>
 #include <QPointer>
@@ -20,12 +21,11 @@ public:
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> awaiting) {
-        // The waiting state lives on its own: the awaiter may be a copy that is gone before the wake-up.
         auto waiting = std::make_shared<Waiting>();
         waiting->awaiting = awaiting;
         const auto wake = [weak = std::weak_ptr<Waiting>(waiting)] {
             if (const auto waiting = weak.lock())
-                waiting->wake(waiting);
+                waiting->wake(weak);
         };
         QTimer* timer = &waiting->timer;
         waiting->connections = {
@@ -50,14 +50,24 @@ private:
         std::vector<QMetaObject::Connection> connections;
         std::coroutine_handle<> awaiting;
 
-        void wake(const std::shared_ptr<Waiting>& self) {
+        void wake(const std::weak_ptr<Waiting>& self) {
             for (const auto& connection : connections)
                 QObject::disconnect(connection);
             connections.clear();
             timer.stop();
-            // Resuming here could delete the reply inside its own signal; go through the event loop.
+            // Resuming here could delete the reply inside its own signal, so the coroutine is resumed from
+            // the event loop. The waiting state belongs to the coroutine's frame: when the frame is gone by
+            // then, there is nothing to resume.
             QMetaObject::invokeMethod(
-                &timer, [self] { self->awaiting.resume(); }, Qt::QueuedConnection);
+                QCoreApplication::instance(),
+                [self] {
+                    std::coroutine_handle<> awaiting;
+                    if (const auto waiting = self.lock())
+                        awaiting = waiting->awaiting;
+                    if (awaiting)
+                        awaiting.resume();
+                },
+                Qt::QueuedConnection);
         }
     };
 
@@ -83,6 +93,10 @@ QCoro::Task<bool> waitForReply(QNetworkReply* reply, std::function<bool()> reach
             co_return true;
         if (watched->isFinished() || deadline.hasExpired())
             co_return false;
-        co_await ReplyProgress(watched, limit ? std::optional(remaining(deadline)) : std::nullopt);
+        std::optional<std::chrono::milliseconds> left;
+        if (limit)
+            left = remaining(deadline);
+        ReplyProgress progress(watched, left);
+        co_await progress;
     }
 }
