@@ -2,10 +2,26 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine(QUrl(QStringLiteral("qrc:/bare_window.qml")));
-    return engine.rootObjects().isEmpty() ? 1 : app.exec();
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window && qEnvironmentVariableIsSet("KIV_BENCH_FIRST_FRAME")) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [] {
+                std::fputs("first-frame\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            },
+            Qt::SingleShotConnection);
+    }
+    return app.exec();
 }

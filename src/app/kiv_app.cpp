@@ -9,7 +9,9 @@
 KivApp::KivApp(KivThemeController& theme, KivPalette::SystemDarkQuery systemPrefersDark, QObject* parent)
     : QObject(parent), m_theme(theme), m_palette(theme, std::move(systemPrefersDark)) {}
 
-KivApp::~KivApp() { m_theme.dispose(); }
+KivApp::~KivApp() {
+    m_theme.dispose();
+}
 
 bool KivApp::load() {
     m_engine.rootContext()->setContextProperty(QStringLiteral("kivPalette"), &m_palette);
@@ -24,4 +26,6 @@ bool KivApp::load() {
     return true;
 }
 
-QQuickWindow* KivApp::window() const { return m_window ? m_window->window() : nullptr; }
+QQuickWindow* KivApp::window() const {
+    return m_window ? m_window->window() : nullptr;
+}

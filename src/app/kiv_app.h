@@ -16,7 +16,8 @@ class QQuickWindow;
 class KivApp : public QObject {
     Q_OBJECT
 public:
-    KivApp(KivThemeController& theme, KivPalette::SystemDarkQuery systemPrefersDark, QObject* parent = nullptr);
+    KivApp(KivThemeController& theme, KivPalette::SystemDarkQuery systemPrefersDark,
+           QObject* parent = nullptr);
     ~KivApp() override;
 
     // Loads the main window; false when the QML could not be loaded.

@@ -41,6 +41,8 @@ int main(int argc, char* argv[]) {
     QQuickWindow* window = kivApp.window();
     kivApp.windowControl()->setCloseHandler([] { QApplication::quit(); });
 
+    if (qEnvironmentVariableIsSet("KIV_BENCH_FIRST_FRAME"))
+        reportFirstFrameAndQuit(window);
     if (options.isSet(screenshot)) {
         if (options.isSet(forcedTheme))
             kivApp.palette().setForcedDark(options.value(forcedTheme) == QLatin1String("dark"));

@@ -1,8 +1,11 @@
 #include "app/window_capture.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <cstdio>
 
 void captureWhenRendered(QQuickWindow* window, const QString& pngPath, std::function<void(bool)> done) {
     // frameSwapped may come from the render thread, so several can be queued before the first runs.
@@ -19,4 +22,15 @@ void captureWhenRendered(QQuickWindow* window, const QString& pngPath, std::func
         });
     });
     window->requestUpdate();
+}
+
+void reportFirstFrameAndQuit(QQuickWindow* window) {
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            std::fputs("first-frame\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        Qt::SingleShotConnection);
 }

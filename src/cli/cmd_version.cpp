@@ -6,7 +6,8 @@ namespace {
 int run(const QStringList& args) {
     if (!args.isEmpty())
         return cli::usageError("version");
-    cli::printLine(QStringLiteral("kivctl %1 (service %2)").arg(QStringLiteral(KIVCTL_VERSION), QStringLiteral(KIV_SERVICE_URL)));
+    cli::printLine(QStringLiteral("kivctl %1 (service %2)")
+                       .arg(QStringLiteral(KIVCTL_VERSION), QStringLiteral(KIV_SERVICE_URL)));
     return cli::Success;
 }
 const cli::CommandRegistration registration{{"version", "", &run}};

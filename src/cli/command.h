@@ -53,8 +53,8 @@ public:
     QString error() const { return m_error; }
     QStringList positional() const { return m_positional; }
     bool has(const QString& name) const;
-    QString value(const QString& name) const;       // the last value given, or empty
-    QStringList values(const QString& name) const;  // every value given, in order
+    QString value(const QString& name) const;      // the last value given, or empty
+    QStringList values(const QString& name) const; // every value given, in order
 
 private:
     QString m_error;

@@ -23,13 +23,16 @@ void printUsage(FILE* out) {
 }
 } // namespace
 
-CommandRegistration::CommandRegistration(const Command& command) { registry()[command.name] = command; }
+CommandRegistration::CommandRegistration(const Command& command) {
+    registry()[command.name] = command;
+}
 
 int usageError(const char* commandName, const QString& message) {
     if (!message.isEmpty())
         std::fprintf(stderr, "kivctl %s: %s\n", commandName, qPrintable(message));
     const auto it = registry().find(commandName);
-    std::fprintf(stderr, "usage: kivctl %s %s\n", commandName, it == registry().end() ? "" : it->second.usage);
+    std::fprintf(stderr, "usage: kivctl %s %s\n", commandName,
+                 it == registry().end() ? "" : it->second.usage);
     return BadUsage;
 }
 

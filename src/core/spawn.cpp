@@ -7,8 +7,8 @@
 namespace {
 
 void warnEscaped(const QString& what, const QString& failure) {
-    qWarning().noquote() << "Unhandled failure in" << (what.isEmpty() ? QStringLiteral("background task") : what)
-                         << ":" << failure;
+    qWarning().noquote() << "Unhandled failure in"
+                         << (what.isEmpty() ? QStringLiteral("background task") : what) << ":" << failure;
 }
 
 EscapedFailureReporter& reporter() {

@@ -16,4 +16,6 @@ AppPaths AppPaths::system() {
     return paths;
 }
 
-QString AppPaths::preferenceFile() const { return configDir + QStringLiteral("/preferences.json"); }
+QString AppPaths::preferenceFile() const {
+    return configDir + QStringLiteral("/preferences.json");
+}

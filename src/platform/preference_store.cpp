@@ -18,7 +18,9 @@ namespace {
 
 } // namespace
 
-PreferenceStore::PreferenceStore(QString filePath) : m_filePath(std::move(filePath)) { load(); }
+PreferenceStore::PreferenceStore(QString filePath) : m_filePath(std::move(filePath)) {
+    load();
+}
 
 void PreferenceStore::load() {
     QFile file(m_filePath);

@@ -9,10 +9,18 @@ namespace {
 // D65 white point.
 constexpr double Xn = 0.95047, Yn = 1.0, Zn = 1.08883;
 
-double linearise(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double delinearise(double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055; }
-double labF(double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
-double labFInverse(double t) { return t * t * t > 216.0 / 24389.0 ? t * t * t : (116.0 * t - 16.0) / (24389.0 / 27.0); }
+double linearise(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double delinearise(double c) {
+    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+double labF(double t) {
+    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+}
+double labFInverse(double t) {
+    return t * t * t > 216.0 / 24389.0 ? t * t * t : (116.0 * t - 16.0) / (24389.0 / 27.0);
+}
 
 struct Lab {
     double l, a, b;
@@ -73,7 +81,9 @@ void hueAndChroma(const QColor& color, double& hueDegrees, double& chroma) {
         hueDegrees += 360.0;
 }
 
-double lightnessOf(const QColor& color) { return toLab(color).l; }
+double lightnessOf(const QColor& color) {
+    return toLab(color).l;
+}
 
 KivColorScheme KivColorScheme::fromSeed(const QColor& seed, bool dark) {
     double hue = 0, chroma = 0;
@@ -120,14 +130,39 @@ KivColorScheme KivColorScheme::fromSeed(const QColor& seed, bool dark) {
 }
 
 QString KivColorScheme::roleName(Role role) {
-    static const char* const names[RoleCount] = {
-        "primary", "onPrimary", "primaryContainer", "onPrimaryContainer",
-        "secondary", "onSecondary", "secondaryContainer", "onSecondaryContainer",
-        "tertiary", "onTertiary", "tertiaryContainer", "onTertiaryContainer",
-        "error", "onError", "errorContainer", "onErrorContainer",
-        "background", "onBackground", "surface", "onSurface", "surfaceVariant", "onSurfaceVariant",
-        "surfaceContainerLow", "surfaceContainer", "surfaceContainerHigh", "surfaceContainerHighest",
-        "outline", "outlineVariant", "inverseSurface", "inverseOnSurface", "inversePrimary", "shadow", "scrim"};
+    static const char* const names[RoleCount] = {"primary",
+                                                 "onPrimary",
+                                                 "primaryContainer",
+                                                 "onPrimaryContainer",
+                                                 "secondary",
+                                                 "onSecondary",
+                                                 "secondaryContainer",
+                                                 "onSecondaryContainer",
+                                                 "tertiary",
+                                                 "onTertiary",
+                                                 "tertiaryContainer",
+                                                 "onTertiaryContainer",
+                                                 "error",
+                                                 "onError",
+                                                 "errorContainer",
+                                                 "onErrorContainer",
+                                                 "background",
+                                                 "onBackground",
+                                                 "surface",
+                                                 "onSurface",
+                                                 "surfaceVariant",
+                                                 "onSurfaceVariant",
+                                                 "surfaceContainerLow",
+                                                 "surfaceContainer",
+                                                 "surfaceContainerHigh",
+                                                 "surfaceContainerHighest",
+                                                 "outline",
+                                                 "outlineVariant",
+                                                 "inverseSurface",
+                                                 "inverseOnSurface",
+                                                 "inversePrimary",
+                                                 "shadow",
+                                                 "scrim"};
     return QString::fromLatin1(names[role]);
 }
 
@@ -150,5 +185,9 @@ KivColorScheme KivColorScheme::blend(const KivColorScheme& from, const KivColorS
     return mixed;
 }
 
-KivColorScheme kivLightTheme() { return KivColorScheme::fromSeed(kivSeedColor, false); }
-KivColorScheme kivDarkTheme() { return KivColorScheme::fromSeed(kivSeedColor, true); }
+KivColorScheme kivLightTheme() {
+    return KivColorScheme::fromSeed(kivSeedColor, false);
+}
+KivColorScheme kivDarkTheme() {
+    return KivColorScheme::fromSeed(kivSeedColor, true);
+}

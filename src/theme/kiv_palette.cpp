@@ -24,9 +24,12 @@ bool KivPalette::wantDark() const {
     if (m_forcedDark)
         return *m_forcedDark;
     switch (m_theme.mode()) {
-    case KivThemeMode::light: return false;
-    case KivThemeMode::dark: return true;
-    case KivThemeMode::system: return m_systemPrefersDark && m_systemPrefersDark();
+    case KivThemeMode::light:
+        return false;
+    case KivThemeMode::dark:
+        return true;
+    case KivThemeMode::system:
+        return m_systemPrefersDark && m_systemPrefersDark();
     }
     return false;
 }

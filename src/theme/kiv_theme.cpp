@@ -8,19 +8,27 @@ const QString kThemeKey = QStringLiteral("kiv_theme_preference");
 
 QString themePreferenceName(KivThemePreference preference) {
     switch (preference) {
-    case KivThemePreference::light: return QStringLiteral("light");
-    case KivThemePreference::dark: return QStringLiteral("dark");
-    case KivThemePreference::system: return QStringLiteral("system");
-    case KivThemePreference::automatic: return QStringLiteral("auto");
+    case KivThemePreference::light:
+        return QStringLiteral("light");
+    case KivThemePreference::dark:
+        return QStringLiteral("dark");
+    case KivThemePreference::system:
+        return QStringLiteral("system");
+    case KivThemePreference::automatic:
+        return QStringLiteral("auto");
     }
     return QStringLiteral("system");
 }
 
 std::optional<KivThemePreference> themePreferenceFromName(const QString& name) {
-    if (name == QLatin1String("light")) return KivThemePreference::light;
-    if (name == QLatin1String("dark")) return KivThemePreference::dark;
-    if (name == QLatin1String("system")) return KivThemePreference::system;
-    if (name == QLatin1String("auto")) return KivThemePreference::automatic;
+    if (name == QLatin1String("light"))
+        return KivThemePreference::light;
+    if (name == QLatin1String("dark"))
+        return KivThemePreference::dark;
+    if (name == QLatin1String("system"))
+        return KivThemePreference::system;
+    if (name == QLatin1String("auto"))
+        return KivThemePreference::automatic;
     return std::nullopt;
 }
 
@@ -29,9 +37,12 @@ KivThemeController::KivThemeController(PreferenceStore& store, Clock clock, Timi
 
 QString KivThemeController::modeName() const {
     switch (m_mode) {
-    case KivThemeMode::light: return QStringLiteral("light");
-    case KivThemeMode::dark: return QStringLiteral("dark");
-    case KivThemeMode::system: return QStringLiteral("system");
+    case KivThemeMode::light:
+        return QStringLiteral("light");
+    case KivThemeMode::dark:
+        return QStringLiteral("dark");
+    case KivThemeMode::system:
+        return QStringLiteral("system");
     }
     return QStringLiteral("system");
 }
@@ -83,10 +94,18 @@ void KivThemeController::dispose() {
 void KivThemeController::_refresh() {
     KivThemeMode wanted = KivThemeMode::system;
     switch (m_preference) {
-    case KivThemePreference::light: wanted = KivThemeMode::light; break;
-    case KivThemePreference::dark: wanted = KivThemeMode::dark; break;
-    case KivThemePreference::system: wanted = KivThemeMode::system; break;
-    case KivThemePreference::automatic: wanted = _isNight() ? KivThemeMode::dark : KivThemeMode::light; break;
+    case KivThemePreference::light:
+        wanted = KivThemeMode::light;
+        break;
+    case KivThemePreference::dark:
+        wanted = KivThemeMode::dark;
+        break;
+    case KivThemePreference::system:
+        wanted = KivThemeMode::system;
+        break;
+    case KivThemePreference::automatic:
+        wanted = _isNight() ? KivThemeMode::dark : KivThemeMode::light;
+        break;
     }
     if (wanted == m_mode)
         return;

@@ -15,11 +15,26 @@ class SingboxConfigBuilder {
 public:
     // serviceHost: the host of the service base URL, always routed outside the tunnel.
     // controlSecret: the control API's secret; empty leaves the "secret" key out.
-    static nlohmann::ordered_json build(const QStringList& domains, const KivEndpoint& endpoint, ProxyMode mode,
-                                        const OrderedStringSet& presets, bool tunDnsModeSupported,
-                                        const QString& serviceHost, const QString& controlSecret = {});
+    static nlohmann::ordered_json build(const QStringList& domains, const KivEndpoint& endpoint,
+                                        ProxyMode mode, const OrderedStringSet& presets,
+                                        bool tunDnsModeSupported, const QString& serviceHost,
+                                        const QString& controlSecret = {});
 
     // The document as the engine's file holds it: 2-space indentation, one key or element per line,
     // "[]" for empty lists, UTF-8.
     static QByteArray serialize(const nlohmann::ordered_json& document);
+
+private:
+    static nlohmann::ordered_json _dns(const QStringList& domains, ProxyMode mode);
+    static nlohmann::ordered_json _tunInbound(const KivEndpoint& endpoint, bool tunDnsModeSupported);
+    static nlohmann::ordered_json _mixedInbound();
+    // domainResolver: written into both outbounds when not empty.
+    static nlohmann::ordered_json _outbounds(const KivEndpoint& endpoint, const QString& domainResolver);
+    static nlohmann::ordered_json _route(const QStringList& domains, ProxyMode mode, bool wantTelegram,
+                                         bool wantDiscord, const QString& serviceHost);
+    static nlohmann::ordered_json _clashApi(const QString& controlSecret);
+    // Four dot-separated groups of one to three decimal digits, without a range check.
+    static bool _isIp(const QString& text);
+    static bool _wantTelegram(const QStringList& domains, ProxyMode mode, const OrderedStringSet& presets);
+    static bool _wantDiscord(const QStringList& domains, ProxyMode mode, const OrderedStringSet& presets);
 };

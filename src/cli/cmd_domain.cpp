@@ -1,0 +1,16 @@
+#include "cli/command.h"
+#include "vpn/domain_normalize.h"
+
+namespace {
+
+int run(const QStringList& args) {
+    if (args.isEmpty())
+        return cli::usageError("domain");
+    for (const QString& text : args)
+        cli::printLine(normalizeDomainInput(text).value_or(QString()));
+    return cli::Success;
+}
+
+const cli::CommandRegistration registration{{"domain", "TEXT...", &run}};
+
+} // namespace
