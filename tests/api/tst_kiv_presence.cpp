@@ -1,5 +1,6 @@
 #include "api/direct_http_client.h"
 #include "api/kiv_presence.h"
+#include "core/wait_for.h"
 #include "support/test_service.h"
 
 #include <QCoroTask>
@@ -100,7 +101,7 @@ void TestKivPresence::finalReportCarriesTheWindowAverages() {
     KivPresenceReporter reporter(m_service->baseUrl(), {}, quickTiming(), m_service->baseUrl() + kTraffic);
     reporter.start(QStringLiteral("  ab12cd34 "), QStringLiteral("device-1"));
     QTRY_VERIFY(m_service->requests(kTraffic).size() >= 4);
-    QCoro::waitFor(reporter.stop(true));
+    waitForTask(reporter.stop(true));
 
     const auto reports = m_service->requests(kPresence);
     QCOMPARE(reports.size(), 1);
@@ -120,7 +121,7 @@ void TestKivPresence::periodicReportStartsANewWindow() {
     KivPresenceReporter reporter(m_service->baseUrl(), {}, timing, m_service->baseUrl() + kTraffic);
     reporter.start(QStringLiteral("AB12CD34"), QStringLiteral("device-1"));
     QTRY_COMPARE(m_service->requests(kPresence).size(), 1);
-    QCoro::waitFor(reporter.stop(true));
+    waitForTask(reporter.stop(true));
 
     const auto reports = m_service->requests(kPresence);
     QCOMPARE(reports.size(), 2);
@@ -141,7 +142,7 @@ void TestKivPresence::reportsAtFirstDelayThenEveryInterval() {
     const auto started = std::chrono::steady_clock::now();
     reporter.start(QStringLiteral("AB12CD34"), QStringLiteral("device-1"));
     QTRY_VERIFY_WITH_TIMEOUT(m_service->requests(kPresence).size() >= 3, 5000);
-    QCoro::waitFor(reporter.stop(false));
+    waitForTask(reporter.stop(false));
 
     const auto reports = m_service->requests(kPresence);
     const auto since = [&](int i) {
@@ -178,7 +179,7 @@ void TestKivPresence::nothingReported() {
     if (ending == "dispose")
         reporter.dispose();
     else
-        QCoro::waitFor(reporter.stop(ending == "stop(true)"));
+        waitForTask(reporter.stop(ending == "stop(true)"));
     QTest::qWait(600);
     QCOMPARE(m_service->requests(kPresence).size(), 0);
     QCOMPARE(m_service->requests(kTraffic).size(), 0);
@@ -220,7 +221,7 @@ void TestKivPresence::trafficAnswers() {
     QTRY_VERIFY(m_service->requests(kTraffic).size() >= 2);
     // Long enough for the first reads to finish, by answer or by time limit.
     QTest::qWait(400);
-    QCoro::waitFor(reporter.stop(true));
+    waitForTask(reporter.stop(true));
 
     const auto reports = m_service->requests(kPresence);
     QCOMPARE(reports.size(), 1);
@@ -234,7 +235,7 @@ void TestKivPresence::unreachableControlApiReportsZeros() {
     KivPresenceReporter reporter(m_service->baseUrl(), {}, timing, closedPortUrl());
     reporter.start(QStringLiteral("AB12CD34"), QStringLiteral("device-1"));
     QTRY_COMPARE(m_service->requests(kPresence).size(), 1);
-    QCoro::waitFor(reporter.stop(true));
+    waitForTask(reporter.stop(true));
 
     const auto reports = m_service->requests(kPresence);
     QCOMPARE(reports.size(), 2);
@@ -263,7 +264,7 @@ void TestKivPresence::controlSecretOnlyOnTrafficReads() {
     reporter.start(QStringLiteral("AB12CD34"), QStringLiteral("device-1"));
     QTRY_VERIFY(m_service->requests(kTraffic).size() >= 2);
     QTest::qWait(200);
-    QCoro::waitFor(reporter.stop(true));
+    waitForTask(reporter.stop(true));
 
     const auto reads = m_service->requests(kTraffic);
     QCOMPARE(reads[0].method, QByteArray("GET"));

@@ -64,15 +64,16 @@ bool RecordedRequest::hasHeader(const QByteArray& name) const {
 
 TestService::TestService(QObject* parent) : QObject(parent) {
     m_server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        RecordedRequest record{methodName(request.method()), request.url().path(), request.headers(),
-                               request.body(), std::chrono::steady_clock::now()};
+        QPointer<QTcpSocket> socket = responder.socket();
+        RecordedRequest record{
+            methodName(request.method()),     request.url().path(), request.headers(), request.body(),
+            std::chrono::steady_clock::now(), socket->peerPort()};
         m_requests.append(record);
         Q_EMIT recorded(record);
 
         ScriptedAnswer answer = nextAnswer(record.path);
         if (!answer.bearer.isEmpty() && record.header("Authorization") != "Bearer " + answer.bearer)
             answer = bareStatus(401);
-        QPointer<QTcpSocket> socket = responder.socket();
         if (answer.headDelay.count() <= 0) {
             send(socket, answer);
             return;

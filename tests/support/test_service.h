@@ -29,6 +29,7 @@ struct RecordedRequest {
     QList<QPair<QByteArray, QByteArray>> headers; // as received, in order
     QByteArray body;
     std::chrono::steady_clock::time_point receivedAt;
+    quint16 peerPort = 0; // the client's end of the connection: tells connections apart
 
     // The first header of that name (any letter case); empty when there is none.
     QByteArray header(const QByteArray& name) const;
