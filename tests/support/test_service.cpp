@@ -62,7 +62,7 @@ bool RecordedRequest::hasHeader(const QByteArray& name) const {
     return false;
 }
 
-TestService::TestService(QObject* parent) : QObject(parent) {
+TestService::TestService(quint16 port, QObject* parent) : QObject(parent) {
     m_server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         QPointer<QTcpSocket> socket = responder.socket();
         RecordedRequest record{
@@ -80,7 +80,7 @@ TestService::TestService(QObject* parent) : QObject(parent) {
         }
         QTimer::singleShot(answer.headDelay, socket, [socket, answer] { send(socket, answer); });
     });
-    m_port = m_server.listen(QHostAddress::LocalHost, 0);
+    m_port = m_server.listen(QHostAddress::LocalHost, port);
     if (m_port == 0)
         throw std::runtime_error("the test service cannot listen on 127.0.0.1");
 }

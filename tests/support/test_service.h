@@ -41,8 +41,8 @@ struct RecordedRequest {
 class TestService : public QObject {
     Q_OBJECT
 public:
-    // Throws std::runtime_error when it cannot listen.
-    explicit TestService(QObject* parent = nullptr);
+    // Listens on the port given, by default an ephemeral one. Throws std::runtime_error when it cannot.
+    explicit TestService(quint16 port = 0, QObject* parent = nullptr);
 
     quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>"
