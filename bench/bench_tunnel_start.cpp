@@ -4,7 +4,8 @@
 // over several runs, broken down by step; asserts nothing.
 #include "platform/engine_process.h"
 #include "platform/tcp_probe.h"
-#include "support/await_task.h"
+#include "core/wait_for.h"
+#include "support/task_failure.h"
 #include "support/engine_test_values.h"
 #include "support/standin_fixture.h"
 #include "vpn/kiv_tunnel.h"
@@ -59,34 +60,34 @@ int main(int argc, char* argv[]) {
         {
             KivTunnel tunnel(fixture.paths(), tools, QStringLiteral("api.kiv.example"), noWaits());
             timer.start();
-            test::await(
+            waitForTask(
                 tunnel.start(domains, test::sampleEndpoint(), ProxyMode::whitelist, OrderedStringSet()));
             totalMs.push_back(msSince(timer));
-            test::await(tunnel.stop(false));
+            waitForTask(tunnel.stop(false));
         }
 
         // What starting and collecting a program costs the client: a program that does nothing.
         timer.start();
-        test::await(tools.run(QStringLiteral("/bin/true"), {}));
+        waitForTask(tools.run(QStringLiteral("/bin/true"), {}));
         spawnMs.push_back(msSince(timer));
 
         // Its steps one by one.
         KivTunnel tunnel(fixture.paths(), tools, QStringLiteral("api.kiv.example"), noWaits());
         timer.start();
-        test::await(tunnel.process.version());
+        waitForTask(tunnel.process.version());
         versionMs.push_back(msSince(timer));
         timer.start();
-        const QString document = test::await(tunnel.writeDesktopConfig(
+        const QString document = waitForTask(tunnel.writeDesktopConfig(
             domains, test::sampleEndpoint(), ProxyMode::whitelist, OrderedStringSet()));
         documentMs.push_back(msSince(timer));
         timer.start();
-        test::await(PortGuard::ensureMixedPortFree(tools));
-        test::await(PortGuard::anySingBoxRunning(tools));
+        waitForTask(PortGuard::ensureMixedPortFree(tools));
+        waitForTask(PortGuard::anySingBoxRunning(tools));
         guardMs.push_back(msSince(timer));
         EngineProcess engine;
         const QStringList arguments{QStringLiteral("run"), QStringLiteral("-c"), document};
         timer.start();
-        test::await(
+        waitForTask(
             engine.start(fixture.enginePath(), arguments, fixture.programDir(), fixture.paths().environment));
         launchMs.push_back(msSince(timer));
         timer.start();
@@ -94,16 +95,16 @@ int main(int argc, char* argv[]) {
         for (;; ++probes) {
             QElapsedTimer probe;
             probe.start();
-            const bool ready = test::await(tcpConnects(QStringLiteral("127.0.0.1"), PortGuard::mixedPort));
+            const bool ready = waitForTask(tcpConnects(QStringLiteral("127.0.0.1"), PortGuard::mixedPort));
             if (ready) {
                 probeMs.push_back(msSince(probe));
                 break;
             }
-            test::await(QCoro::sleepFor(1ms));
+            waitForTask(QCoro::sleepFor(1ms));
         }
         engineStartupMs.push_back(msSince(timer));
         engine.kill();
-        test::await(engine.waitForExit(2s));
+        waitForTask(engine.waitForExit(2s));
     }
     const double startup = median(engineStartupMs);
     const double spawn = median(spawnMs);

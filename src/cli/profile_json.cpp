@@ -12,10 +12,6 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-std::string hidden(const QString& secret) {
-    return secret.isEmpty() ? std::string() : std::string("(hidden)");
-}
-
 Json stringList(const QStringList& texts) {
     Json list = Json::array();
     for (const QString& text : texts)
@@ -41,6 +37,10 @@ Json groupList(const std::vector<DomainGroup>& groups) {
 }
 
 } // namespace
+
+std::string hidden(const QString& secret) {
+    return secret.isEmpty() ? std::string() : std::string("(hidden)");
+}
 
 KivProfile readProfileFile(const QString& path) {
     const QByteArray bytes = readFile(path);

@@ -6,25 +6,43 @@
 #include <optional>
 #include <utility>
 
-// Blocks in a nested event loop until the task ends, for kivctl and tests. Unlike QCoro::waitFor
-// (0.8), which never returns when the task throws, this hands the failure on to the caller.
-namespace detail {
+// Runs a task to its end in a nested event loop and returns its result; the task's failure is rethrown
+// here. Only for callers that must block: kivctl's commands and tests. (QCoro 0.8's own waitFor never
+// returns when the task fails.)
+
+namespace wait_detail {
+
 template <typename T>
-QCoro::Task<std::optional<T>> catchingFailure(QCoro::Task<T> task, std::exception_ptr* failure) {
+QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr* failure) {
     try {
-        T result = co_await std::move(task);
-        co_return std::optional<T>(std::in_place, std::move(result));
+        co_return co_await std::move(task);
     } catch (...) {
         *failure = std::current_exception();
     }
     co_return std::nullopt;
 }
-} // namespace detail
+
+inline QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr* failure) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *failure = std::current_exception();
+    }
+}
+
+} // namespace wait_detail
 
 template <typename T> T waitForTask(QCoro::Task<T> task) {
     std::exception_ptr failure;
-    std::optional<T> result = QCoro::waitFor(detail::catchingFailure(std::move(task), &failure));
+    std::optional<T> result = QCoro::waitFor(wait_detail::catching(std::move(task), &failure));
     if (failure)
         std::rethrow_exception(failure);
     return std::move(*result);
+}
+
+inline void waitForTask(QCoro::Task<> task) {
+    std::exception_ptr failure;
+    QCoro::waitFor(wait_detail::catching(std::move(task), &failure));
+    if (failure)
+        std::rethrow_exception(failure);
 }

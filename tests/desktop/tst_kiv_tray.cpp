@@ -2,7 +2,7 @@
 #include "platform/preference_store.h"
 #include "support/fake_app_window.h"
 #include "support/fake_tray_icon.h"
-#include "support/wait_task.h"
+#include "core/wait_for.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,7 +46,7 @@ struct TrayRig {
                 [record] { return record(QStringLiteral("exit")); }};
     }
 
-    void run(QCoro::Task<> task) { waitTask(std::move(task)); }
+    void run(QCoro::Task<> task) { waitForTask(std::move(task)); }
 };
 
 // "key=label" per item, "---" per well-formed separator.
@@ -341,8 +341,8 @@ private Q_SLOTS:
         QCOMPARE(rig.tray.iconsStarted - started, 1); // the second waits for the first
 
         rig.tray.releaseIcons();
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitTask(std::move(first)));
-        waitTask(std::move(second));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitForTask(std::move(first)));
+        waitForTask(std::move(second));
         QCOMPARE(rig.tray.icons(), QStringList{icon("tray_connected")});
         QCOMPARE(rig.tray.toolTips(), QStringList{QStringLiteral("Kiv · подключено")});
     }
@@ -391,7 +391,7 @@ private Q_SLOTS:
             store.setBool(QStringLiteral("close_action"), stored.toBool());
         else if (stored.isValid())
             store.setText(QStringLiteral("close_action"), stored.toString());
-        QCOMPARE(waitTask(loadCloseAction(store)), action);
+        QCOMPARE(waitForTask(loadCloseAction(store)), action);
     }
 
     void closeActionIsStoredAsText_data() {
@@ -409,16 +409,16 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("p.json"));
         {
             PreferenceStore store(file);
-            waitTask(saveCloseAction(store, action));
+            waitForTask(saveCloseAction(store, action));
         }
         PreferenceStore reopened(file);
         QCOMPARE(reopened.text(QStringLiteral("close_action")), std::optional<QString>(text));
-        QCOMPARE(waitTask(loadCloseAction(reopened)), action);
+        QCOMPARE(waitForTask(loadCloseAction(reopened)), action);
     }
 
     void showAndFocusWindowShowsFirst() {
         FakeAppWindow window;
-        waitTask(showAndFocusWindow(window));
+        waitForTask(showAndFocusWindow(window));
         QCOMPARE(window.calls, (QStringList{"show", "focus"}));
     }
 };

@@ -1,6 +1,6 @@
 #include "desktop/kiv_tray.h"
 #include "desktop/system_tray_icon.h"
-#include "support/wait_task.h"
+#include "core/wait_for.h"
 
 #include <QAction>
 #include <QIcon>
@@ -57,27 +57,27 @@ private Q_SLOTS:
     void withoutANotificationAreaEverythingStillAnswers() {
         SystemTrayIcon tray;
         QVERIFY(!tray.available()); // the offscreen platform has none
-        waitTask(tray.setIcon(_trayIconAsset(VpnUiState::connected)));
-        waitTask(tray.setToolTip(QStringLiteral("Kiv · подключено")));
-        waitTask(tray.setContextMenu(menuOf(QStringLiteral("Отключить"))));
-        waitTask(tray.destroy());
+        waitForTask(tray.setIcon(_trayIconAsset(VpnUiState::connected)));
+        waitForTask(tray.setToolTip(QStringLiteral("Kiv · подключено")));
+        waitForTask(tray.setContextMenu(menuOf(QStringLiteral("Отключить"))));
+        waitForTask(tray.destroy());
         QVERIFY(!tray.menu());
-        waitTask(tray.popUpContextMenu());
-        waitTask(tray.setIcon(_trayIconAsset(VpnUiState::idle)));
+        waitForTask(tray.popUpContextMenu());
+        waitForTask(tray.setIcon(_trayIconAsset(VpnUiState::idle)));
     }
 
     void unreadableIconFails() {
         SystemTrayIcon tray;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 waitTask(tray.setIcon(QStringLiteral("assets/icons/none.ico"))));
+                                 waitForTask(tray.setIcon(QStringLiteral("assets/icons/none.ico"))));
     }
 
     void choosingAnEntryReportsTheItemOfTheLatestMenu() {
         SystemTrayIcon tray;
         RecordingListener listener;
         tray.subscribe(&listener);
-        waitTask(tray.setContextMenu(menuOf(QStringLiteral("Подключить"))));
-        waitTask(tray.setContextMenu(menuOf(QStringLiteral("Отключить"))));
+        waitForTask(tray.setContextMenu(menuOf(QStringLiteral("Подключить"))));
+        waitForTask(tray.setContextMenu(menuOf(QStringLiteral("Отключить"))));
 
         const QList<QAction*> actions = tray.menu()->actions();
         QCOMPARE(actions.size(), 3);
@@ -94,12 +94,12 @@ private Q_SLOTS:
 
     void popUpEndsWhenTheMenuCloses() {
         SystemTrayIcon tray;
-        waitTask(tray.setContextMenu(menuOf(QStringLiteral("Подключить"))));
+        waitForTask(tray.setContextMenu(menuOf(QStringLiteral("Подключить"))));
         QCoro::Task<> popUp = tray.popUpContextMenu();
         QVERIFY(tray.menu()->isVisible());
         QVERIFY(!popUp.isReady());
         QTimer::singleShot(20, tray.menu(), &QMenu::hide);
-        waitTask(std::move(popUp));
+        waitForTask(std::move(popUp));
         QVERIFY(!tray.menu()->isVisible());
     }
 };

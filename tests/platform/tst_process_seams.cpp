@@ -1,7 +1,8 @@
 #include "platform/engine_process.h"
 #include "platform/tcp_probe.h"
 #include "platform/tool_runner.h"
-#include "support/await_task.h"
+#include "core/wait_for.h"
+#include "support/task_failure.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +30,7 @@ private Q_SLOTS:
     void toolRunCollectsOutputAndExitCode() {
         ProcessToolRunner runner(shellEnvironment());
         const QStringList arguments{QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")};
-        const ToolResult result = test::await(runner.run(QStringLiteral("sh"), arguments, 10s));
+        const ToolResult result = waitForTask(runner.run(QStringLiteral("sh"), arguments, 10s));
         QCOMPARE(result.exitCode, 3);
         QCOMPARE(result.standardOutput, QStringLiteral("out\n"));
         QCOMPARE(result.standardError, QStringLiteral("err\n"));
@@ -46,7 +47,7 @@ private Q_SLOTS:
         ProcessToolRunner runner(shellEnvironment());
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY_THROWS_EXCEPTION(ToolFailure, test::await(runner.run(program, {}, 60s)));
+        QVERIFY_THROWS_EXCEPTION(ToolFailure, waitForTask(runner.run(program, {}, 60s)));
         QVERIFY2(elapsed.elapsed() < 5000, "a program that cannot start must not wait for a time-out");
     }
 
@@ -59,7 +60,7 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY_THROWS_EXCEPTION(ToolFailure,
-                                 test::await(runner.run(QStringLiteral("sh"), arguments, 300ms)));
+                                 waitForTask(runner.run(QStringLiteral("sh"), arguments, 300ms)));
         QVERIFY(elapsed.elapsed() < 5000);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -77,9 +78,9 @@ private Q_SLOTS:
         const QStringList arguments{QStringLiteral("-c"),
                                     QStringLiteral("pwd; printf '\\320'; sleep 0.1; printf '\\264\\n' >&1; "
                                                    "echo bad >&2")};
-        test::await(process.start(QStringLiteral("/bin/sh"), arguments, dir.path(), shellEnvironment()));
+        waitForTask(process.start(QStringLiteral("/bin/sh"), arguments, dir.path(), shellEnvironment()));
         QVERIFY(process.pid() > 0);
-        QVERIFY(test::await(process.waitForExit(5s)));
+        QVERIFY(waitForTask(process.waitForExit(5s)));
         QCOMPARE(exits, 1);
         QCOMPARE(output, dir.path() + QStringLiteral("\nд\nbad\n"));
     }
@@ -87,11 +88,11 @@ private Q_SLOTS:
     void engineProcessKillEndsIt() {
         EngineProcess process;
         const QStringList arguments{QStringLiteral("30")};
-        test::await(
+        waitForTask(
             process.start(QStringLiteral("/bin/sleep"), arguments, QDir::tempPath(), shellEnvironment()));
-        QVERIFY(!test::await(process.waitForExit(100ms)));
+        QVERIFY(!waitForTask(process.waitForExit(100ms)));
         process.kill();
-        QVERIFY(test::await(process.waitForExit(5s)));
+        QVERIFY(waitForTask(process.waitForExit(5s)));
         QVERIFY(process.hasExited());
     }
 
@@ -100,7 +101,7 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY_THROWS_EXCEPTION(ToolFailure,
-                                 test::await(process.start(QStringLiteral("/nonexistent/sing-box.exe"), {},
+                                 waitForTask(process.start(QStringLiteral("/nonexistent/sing-box.exe"), {},
                                                            QDir::tempPath(), shellEnvironment())));
         QVERIFY(elapsed.elapsed() < 5000);
     }
@@ -109,9 +110,9 @@ private Q_SLOTS:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         const quint16 port = server.serverPort();
-        QVERIFY(test::await(tcpConnects(QStringLiteral("127.0.0.1"), port)));
+        QVERIFY(waitForTask(tcpConnects(QStringLiteral("127.0.0.1"), port)));
         server.close();
-        QVERIFY(!test::await(tcpConnects(QStringLiteral("127.0.0.1"), port)));
+        QVERIFY(!waitForTask(tcpConnects(QStringLiteral("127.0.0.1"), port)));
     }
 };
 

@@ -1,4 +1,5 @@
-#include "support/await_task.h"
+#include "core/wait_for.h"
+#include "support/task_failure.h"
 #include "support/engine_test_values.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
@@ -78,7 +79,7 @@ private Q_SLOTS:
             earlier.setPermissions(earlier.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         Rig rig(fixture);
 
-        test::await(rig.start());
+        waitForTask(rig.start());
         QVERIFY(rig.tunnel.isRunning());
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
@@ -95,18 +96,18 @@ private Q_SLOTS:
         QCOMPARE(trafficStatus({}), QByteArray("HTTP/1.1 401 Unauthorized"));
 
         // A start with an engine held rewrites the document but keeps the engine and its secret.
-        test::await(rig.start({QStringLiteral("other.example")}));
+        waitForTask(rig.start({QStringLiteral("other.example")}));
         QCOMPARE(fixture.engineStarts().size(), 1);
         QCOMPARE(rig.tunnel.controlSecret(), secret);
         QVERIFY(readDocument(fixture).dump().find("other.example") != std::string::npos);
         QCOMPARE(trafficStatus(secret), QByteArray("HTTP/1.1 200 OK"));
 
-        test::await(rig.tunnel.stop(false));
-        test::await(rig.start());
+        waitForTask(rig.tunnel.stop(false));
+        waitForTask(rig.start());
         QCOMPARE(fixture.engineStarts().size(), 2);
         QVERIFY(rig.tunnel.controlSecret() != secret);
         QCOMPARE(trafficStatus(rig.tunnel.controlSecret()), QByteArray("HTTP/1.1 200 OK"));
-        test::await(rig.tunnel.stop(false));
+        waitForTask(rig.tunnel.stop(false));
     }
 
     void startFailures_data() {
@@ -155,7 +156,7 @@ private Q_SLOTS:
             fixture.setEnv(standin::stderrVar, setup + QLatin1Char('\n'));
         fixture.state().write(QStringLiteral("names/4242"), "nginx.exe");
         Rig rig(fixture);
-        QCOMPARE(test::failureOf(rig.start()), failure);
+        QCOMPARE(failureOf(rig.start()), failure);
         QCOMPARE(QFile::exists(documentPath(fixture)), documentWritten);
         QVERIFY(!rig.tunnel.isRunning());
     }
@@ -168,12 +169,12 @@ private Q_SLOTS:
         fixture.setEnv(standin::stdoutVar,
                        QStringLiteral("WARN open tun: operation not permitted, retrying\n"));
         Rig rig(fixture);
-        test::await(rig.start());
-        test::await(rig.tunnel.stop(false));
+        waitForTask(rig.start());
+        waitForTask(rig.tunnel.stop(false));
         fixture.state().write(
             QString::fromLatin1(standin::netstatExtra),
             "  TCP    127.0.0.1:2080         0.0.0.0:0              LISTENING       4242\n");
-        QCOMPARE(test::failureOf(rig.start()), permissionMessage);
+        QCOMPARE(failureOf(rig.start()), permissionMessage);
         QCOMPARE(fixture.engineStarts().size(), 1);
     }
 
@@ -184,13 +185,13 @@ private Q_SLOTS:
         int engineExits = 0;
         rig.tunnel.onEngineExit = [&] { ++engineExits; };
 
-        test::await(rig.tunnel.stop(false)); // nothing held: still resets and sweeps
+        waitForTask(rig.tunnel.stop(false)); // nothing held: still resets and sweeps
         QCOMPARE(toolNames(fixture), (QStringList{QStringLiteral("powershell"), QStringLiteral("tasklist"),
                                                   QStringLiteral("netstat")}));
 
-        test::await(rig.start());
+        waitForTask(rig.start());
         const qsizetype before = fixture.toolCalls().size();
-        test::await(rig.tunnel.stop(false));
+        waitForTask(rig.tunnel.stop(false));
         QCOMPARE(toolNames(fixture).mid(before, 2),
                  (QStringList{QStringLiteral("powershell"), QStringLiteral("taskkill")}));
         QVERIFY(!rig.tunnel.isRunning());
@@ -203,8 +204,8 @@ private Q_SLOTS:
         QVERIFY(fixture.isValid());
         fixture.state().write(QString::fromLatin1(standin::powershellExit), "1");
         Rig rig(fixture);
-        test::await(rig.start());
-        QCOMPARE(test::failureOf(rig.tunnel.emergencyReset()), QString());
+        waitForTask(rig.start());
+        QCOMPARE(failureOf(rig.tunnel.emergencyReset()), QString());
         QVERIFY(!rig.tunnel.isRunning());
     }
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
         Rig rig(fixture);
         int engineExits = 0;
         rig.tunnel.onEngineExit = [&] { ++engineExits; };
-        test::await(rig.start());
+        waitForTask(rig.start());
         QTRY_COMPARE_WITH_TIMEOUT(engineExits, 1, 5000);
         QVERIFY(!rig.tunnel.isRunning());
     }

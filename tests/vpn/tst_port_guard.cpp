@@ -1,4 +1,5 @@
-#include "support/await_task.h"
+#include "core/wait_for.h"
+#include "support/task_failure.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
 #include "vpn/port_guard.h"
@@ -62,7 +63,7 @@ private Q_SLOTS:
         ProcessToolRunner tools(fixture.paths().environment);
         const QString netstat = listening(QStringLiteral("127.0.0.1:2080"), 5151) +
                                 listening(QStringLiteral("127.0.0.1:2080"), 4242);
-        const QList<PortListener> listeners = test::await(PortGuard::parseWindowsNetstatSync(tools, netstat));
+        const QList<PortListener> listeners = waitForTask(PortGuard::parseWindowsNetstatSync(tools, netstat));
         QCOMPARE(listeners.size(), 2);
         QCOMPARE(listeners[0].name, QStringLiteral("python.exe"));
         QCOMPARE(listeners[0].pid, 4242);
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(fixture.isValid());
         declare(fixture, netstat, names);
         ProcessToolRunner tools(fixture.paths().environment);
-        QCOMPARE(test::failureOf(PortGuard::ensureMixedPortFree(tools, {20ms})), failure);
+        QCOMPARE(failureOf(PortGuard::ensureMixedPortFree(tools, {20ms})), failure);
         QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")), kills);
     }
 
@@ -126,7 +127,7 @@ private Q_SLOTS:
         ProcessToolRunner tools(fixture.paths().environment);
         QElapsedTimer elapsed;
         elapsed.start();
-        test::await(PortGuard::ensureMixedPortFree(tools, {10s}));
+        waitForTask(PortGuard::ensureMixedPortFree(tools, {10s}));
         QVERIFY(elapsed.elapsed() < 5000);
         QCOMPARE(fixture.toolCallLines(), QStringList{QStringLiteral("netstat -ano -p tcp")});
     }
@@ -144,13 +145,13 @@ private Q_SLOTS:
         const qint64 pid = fixture.launchEngine();
         QVERIFY(pid > 0);
         ProcessToolRunner tools(fixture.paths().environment);
-        QCOMPARE(test::await(PortGuard::anySingBoxRunning(tools)),
+        QCOMPARE(waitForTask(PortGuard::anySingBoxRunning(tools)),
                  imageName == QLatin1String("sing-box.exe"));
-        test::await(PortGuard::ensureMixedPortFree(tools, {20ms}));
+        waitForTask(PortGuard::ensureMixedPortFree(tools, {20ms}));
         QVERIFY(!StandinState::isAlive(pid));
         QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")),
                  QStringList{QStringLiteral("taskkill /PID %1 /F").arg(pid)});
-        QVERIFY(!test::await(PortGuard::anySingBoxRunning(tools)));
+        QVERIFY(!waitForTask(PortGuard::anySingBoxRunning(tools)));
         QCOMPARE(fixture.toolCalls(QStringLiteral("netstat")).size(), 2); // looked again after the kill
     }
 };

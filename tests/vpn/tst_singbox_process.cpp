@@ -1,4 +1,5 @@
-#include "support/await_task.h"
+#include "core/wait_for.h"
+#include "support/task_failure.h"
 #include "support/engine_test_values.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
@@ -56,7 +57,7 @@ private Q_SLOTS:
         QVERIFY(fixture.isValid());
         Rig rig(fixture);
         const QString document = fixture.minimalDocument();
-        test::await(rig.process.start(document));
+        waitForTask(rig.process.start(document));
         QVERIFY(rig.process.isRunning());
         QCOMPARE(fixture.engineStarts().size(), 1);
         QCOMPARE(fixture.engineStarts()[0].arguments,
@@ -68,30 +69,30 @@ private Q_SLOTS:
         QVERIFY(!rig.process.lastStopAt());
 
         const qint64 first = fixture.engineStarts()[0].pid;
-        test::await(rig.process.stop(false));
+        waitForTask(rig.process.stop(false));
         QVERIFY(!rig.process.isRunning());
         QVERIFY(!StandinState::isAlive(first));
         QVERIFY(rig.process.lastStopAt());
         QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")),
                  QStringList{QStringLiteral("taskkill /PID %1 /T /F").arg(first)});
 
-        test::await(rig.process.start(document));
+        waitForTask(rig.process.start(document));
         QCOMPARE(fixture.engineStarts().size(), 2);
         QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")).last(),
                  QStringLiteral("taskkill /IM sing-box.exe /T /F"));
-        test::await(rig.process.stop(false));
+        waitForTask(rig.process.stop(false));
     }
 
     void startWhileHeldStartsNothing() {
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
         Rig rig(fixture);
-        test::await(rig.process.start(fixture.minimalDocument()));
+        waitForTask(rig.process.start(fixture.minimalDocument()));
         const qsizetype toolRuns = fixture.toolCalls().size();
-        test::await(rig.process.start(QStringLiteral("/elsewhere/other.json")));
+        waitForTask(rig.process.start(QStringLiteral("/elsewhere/other.json")));
         QCOMPARE(fixture.engineStarts().size(), 1);
         QCOMPARE(fixture.toolCalls().size(), toolRuns);
-        test::await(rig.process.stop(false));
+        waitForTask(rig.process.stop(false));
     }
 
     // Each failing attempt is retried once, after all engines were swept; every engine ends up stopped.
@@ -135,7 +136,7 @@ private Q_SLOTS:
         timing.readinessDeadline = 400ms;
         timing.readinessConfirmation = 800ms;
         Rig rig(fixture, timing);
-        QCOMPARE(test::failureOf(rig.process.start(fixture.minimalDocument())), failure);
+        QCOMPARE(failureOf(rig.process.start(fixture.minimalDocument())), failure);
         QCOMPARE(fixture.engineStarts().size(), 2);
         QVERIFY(!rig.process.isRunning());
         QVERIFY(allEnginesGone(fixture));
@@ -151,7 +152,7 @@ private Q_SLOTS:
             "  TCP    127.0.0.1:2080         0.0.0.0:0              LISTENING       4242\n");
         fixture.state().write(QStringLiteral("names/4242"), "python.exe");
         Rig rig(fixture);
-        QCOMPARE(test::failureOf(rig.process.start(fixture.minimalDocument())),
+        QCOMPARE(failureOf(rig.process.start(fixture.minimalDocument())),
                  QStringLiteral("Bad state: Порт 2080 занят процессом python.exe (pid 4242), не sing-box. "
                                 "Освободи вручную."));
         QVERIFY(fixture.engineStarts().isEmpty());
@@ -171,14 +172,14 @@ private Q_SLOTS:
         SingboxProcessTiming timing = test::fastEngineTiming();
         timing.taskkillLimit = 300ms;
         Rig rig(fixture, timing);
-        test::await(rig.process.start(fixture.minimalDocument()));
+        waitForTask(rig.process.start(fixture.minimalDocument()));
         if (missing)
             fixture.removeTool(QStringLiteral("taskkill"));
         else
             fixture.state().write(QString::fromLatin1(standin::taskkillHangs), {});
         int exits = 0;
         rig.process.onExit = [&] { ++exits; };
-        QCOMPARE(test::failureOf(rig.process.stop(false)), QString());
+        QCOMPARE(failureOf(rig.process.stop(false)), QString());
         QVERIFY(!rig.process.isRunning());
         QVERIFY(allEnginesGone(fixture));
         QCOMPARE(exits, 0);
@@ -193,7 +194,7 @@ private Q_SLOTS:
         Rig rig(fixture, timing);
         QElapsedTimer elapsed;
         elapsed.start();
-        test::await(rig.process.stop(true));
+        waitForTask(rig.process.stop(true));
         QVERIFY(elapsed.elapsed() < 5000);
         QVERIFY(!rig.process.lastStopAt());
         QVERIFY(fixture.toolCalls(QStringLiteral("taskkill")).isEmpty());
@@ -211,11 +212,11 @@ private Q_SLOTS:
         SingboxProcessTiming timing = test::fastEngineTiming();
         timing.stopSettle = 1s;
         Rig rig(fixture, timing);
-        test::await(rig.process.start(fixture.minimalDocument()));
+        waitForTask(rig.process.start(fixture.minimalDocument()));
         QVERIFY(rig.process.isRunning());
         QElapsedTimer elapsed;
         elapsed.start();
-        test::await(rig.process.stop(settle));
+        waitForTask(rig.process.stop(settle));
         QCOMPARE(elapsed.elapsed() >= 1000, settle);
     }
 
@@ -226,7 +227,7 @@ private Q_SLOTS:
         Rig rig(fixture);
         int exits = 0;
         rig.process.onExit = [&] { ++exits; };
-        test::await(rig.process.start(fixture.minimalDocument()));
+        waitForTask(rig.process.start(fixture.minimalDocument()));
         QVERIFY(rig.process.isRunning());
         QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 5000);
         QVERIFY(!rig.process.isRunning());
@@ -264,12 +265,12 @@ private Q_SLOTS:
         output += QStringLiteral("tail!\n");
         fixture.setEnv(standin::stdoutVar, output);
         Rig rig(fixture);
-        test::await(rig.process.start(fixture.minimalDocument()));
+        waitForTask(rig.process.start(fixture.minimalDocument()));
         // However the pipe splits the 9000 characters, the tail is bounded and ends with the latest output.
         const QString log = rig.process.recentLog();
         QVERIFY(log.size() >= 4000 && log.size() <= 8000);
         QCOMPARE(log, output.right(log.size()));
-        test::await(rig.process.stop(false));
+        waitForTask(rig.process.stop(false));
         QCOMPARE(rig.process.recentLog(), log); // kept after the engine ended
     }
 
@@ -294,10 +295,10 @@ private Q_SLOTS:
         fixture.setEnv(standin::versionTextVar, text);
         fixture.setEnv(standin::versionExitVar, QString::number(exitCode));
         Rig rig(fixture);
-        QCOMPARE(test::await(rig.process.supportsTunDnsMode()), supported);
-        QCOMPARE(test::await(rig.process.supportsTunDnsMode()), supported);
+        QCOMPARE(waitForTask(rig.process.supportsTunDnsMode()), supported);
+        QCOMPARE(waitForTask(rig.process.supportsTunDnsMode()), supported);
         // A version once read is kept; a query that found none is asked again.
-        const bool found = test::await(rig.process.version()).has_value();
+        const bool found = waitForTask(rig.process.version()).has_value();
         QCOMPARE(fixture.engineRuns().size(), found ? 1 : 3);
     }
 
@@ -307,7 +308,7 @@ private Q_SLOTS:
         fixture.setEnv(standin::versionTextVar, QString());
         fixture.setEnv(standin::stderrVar, QStringLiteral("version 1.14.3"));
         Rig rig(fixture);
-        const std::optional<SingboxVersion> version = test::await(rig.process.version());
+        const std::optional<SingboxVersion> version = waitForTask(rig.process.version());
         QVERIFY(version);
         QCOMPARE((QList<int>{version->major, version->minor, version->patch}), (QList<int>{1, 14, 3}));
     }
@@ -342,7 +343,7 @@ private Q_SLOTS:
         Rig rig(fixture);
         QString found;
         const QString failure =
-            test::failureOf([&]() -> QCoro::Task<> { found = co_await rig.process.resolveBinary(); }());
+            failureOf([&]() -> QCoro::Task<> { found = co_await rig.process.resolveBinary(); }());
         QCOMPARE(found, expected);
         QCOMPARE(failure, expected.isEmpty()
                               ? QStringLiteral("Bad state: sing-box.exe не найден рядом с Kiv.\n"

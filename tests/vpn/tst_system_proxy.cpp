@@ -1,4 +1,5 @@
-#include "support/await_task.h"
+#include "core/wait_for.h"
+#include "support/task_failure.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
 #include "vpn/system_proxy.h"
@@ -48,7 +49,7 @@ private Q_SLOTS:
         fixture.state().write(QString::fromLatin1(standin::powershellStderr), standardError.toUtf8());
         ProcessToolRunner tools(fixture.paths().environment);
 
-        QCOMPARE(test::failureOf(SystemProxy::disable(tools, fixture.paths())), failure);
+        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths())), failure);
 
         const QList<QStringList> runs = fixture.toolCalls();
         QCOMPARE(runs.size(), 1);
@@ -87,8 +88,8 @@ private Q_SLOTS:
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
         ProcessToolRunner tools(fixture.paths().environment);
-        QCOMPARE(test::failureOf(SystemProxy::disable(tools, fixture.paths())), QString());
-        QCOMPARE(test::failureOf(SystemProxy::disable(tools, fixture.paths())), QString());
+        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths())), QString());
+        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths())), QString());
         const QList<QStringList> runs = fixture.toolCalls(QStringLiteral("powershell"));
         QCOMPARE(runs.size(), 2);
         QVERIFY(runs[0].value(5) != runs[1].value(5));
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(fixture.isValid());
         fixture.removeTool(QStringLiteral("powershell"));
         ProcessToolRunner tools(fixture.paths().environment);
-        QVERIFY(!test::failureOf(SystemProxy::disable(tools, fixture.paths())).isEmpty());
+        QVERIFY(!failureOf(SystemProxy::disable(tools, fixture.paths())).isEmpty());
         QVERIFY(leftoverScripts(fixture).isEmpty());
     }
 };

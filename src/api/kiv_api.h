@@ -1,0 +1,38 @@
+#pragma once
+
+#include "api/kiv_profile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// What the service knows about a key, as "/api/key-info" answers.
+struct KeyInfo {
+    QString code;
+    std::optional<QString> label;
+    QString status;
+};
+
+// The client of the service's HTTP interface. Holds no mutable state: calls may overlap, and each one
+// has a connection of its own that is closed when the call ends.
+//
+// Failures: an answer with status 400 or above throws ServiceFailure with the service's message; an answer
+// that is not JSON, a success answer of the wrong shape and a transport failure throw std::runtime_error
+// (a rejected profile document throws ProfileTypeError).
+class KivApi {
+public:
+    explicit KivApi(QString baseUrl) : baseUrl(std::move(baseUrl)) {}
+
+    // Scheme and host of the service (see serviceBaseUrl), no trailing slash.
+    QString baseUrl;
+
+    QCoro::Task<KivProfile> fetchProfile(QString code, QString deviceId) const;
+    QCoro::Task<KeyInfo> lookupKey(QString code) const;
+
+private:
+    // Posts the body to baseUrl + path and returns the parsed answer of a successful call.
+    QCoro::Task<nlohmann::ordered_json> _post(QString path, nlohmann::ordered_json body) const;
+};

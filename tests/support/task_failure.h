@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/failure.h"
+#include "core/wait_for.h"
+
+#include <QString>
+
+// The text of the task's failure, or empty when it succeeded.
+inline QString failureOf(QCoro::Task<> task) {
+    try {
+        waitForTask(std::move(task));
+        return {};
+    } catch (...) {
+        return failureText(std::current_exception());
+    }
+}
