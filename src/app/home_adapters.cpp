@@ -1,5 +1,7 @@
 #include "app/home_adapters.h"
 
+#include "api/kiv_api.h"
+#include "api/kiv_presence.h"
 #include "vpn/kiv_tunnel.h"
 
 KivTunnelAdapter::KivTunnelAdapter(std::unique_ptr<KivTunnel> tunnel) : m_tunnel(std::move(tunnel)) {}
@@ -29,4 +31,33 @@ void KivTunnelAdapter::setOnEngineExit(std::function<void()> handler) {
 
 QString KivTunnelAdapter::controlSecret() const {
     return m_tunnel->controlSecret();
+}
+
+KivApiAdapter::KivApiAdapter(std::unique_ptr<KivApi> api) : m_api(std::move(api)) {}
+
+KivApiAdapter::~KivApiAdapter() = default;
+
+QCoro::Task<KivProfile> KivApiAdapter::fetchProfile(QString code, QString deviceId) {
+    return m_api->fetchProfile(std::move(code), std::move(deviceId));
+}
+
+QCoro::Task<KeyInfo> KivApiAdapter::lookupKey(QString code) {
+    return m_api->lookupKey(std::move(code));
+}
+
+KivPresenceAdapter::KivPresenceAdapter(std::unique_ptr<KivPresenceReporter> reporter)
+    : m_reporter(std::move(reporter)) {}
+
+KivPresenceAdapter::~KivPresenceAdapter() = default;
+
+void KivPresenceAdapter::start(const QString& code, const QString& deviceId) {
+    m_reporter->start(code, deviceId);
+}
+
+QCoro::Task<> KivPresenceAdapter::stop(bool finalReport) {
+    return m_reporter->stop(finalReport);
+}
+
+void KivPresenceAdapter::dispose() {
+    m_reporter->dispose();
 }

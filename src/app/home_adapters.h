@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class KivApi;
+class KivPresenceReporter;
 class KivTunnel;
 
 // The connection controller's seams over the real parts. Each adapter owns what it adapts.
@@ -23,4 +25,29 @@ public:
 
 private:
     std::unique_ptr<KivTunnel> m_tunnel;
+};
+
+class KivApiAdapter : public HomeService {
+public:
+    explicit KivApiAdapter(std::unique_ptr<KivApi> api);
+    ~KivApiAdapter() override;
+
+    QCoro::Task<KivProfile> fetchProfile(QString code, QString deviceId) override;
+    QCoro::Task<KeyInfo> lookupKey(QString code) override;
+
+private:
+    std::unique_ptr<KivApi> m_api;
+};
+
+class KivPresenceAdapter : public HomePresence {
+public:
+    explicit KivPresenceAdapter(std::unique_ptr<KivPresenceReporter> reporter);
+    ~KivPresenceAdapter() override;
+
+    void start(const QString& code, const QString& deviceId) override;
+    QCoro::Task<> stop(bool finalReport) override;
+    void dispose() override;
+
+private:
+    std::unique_ptr<KivPresenceReporter> m_reporter;
 };

@@ -191,7 +191,7 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
     }
     if (_profile) {
         const KivProfile current = *_profile;
-        KeyLabel info;
+        KeyInfo info;
         try {
             info = co_await _api->lookupKey(code);
         } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/kiv_api.h"
 #include "api/kiv_profile.h"
 #include "core/ordered_set.h"
 #include "vpn/proxy_mode.h"
@@ -29,17 +30,11 @@ public:
     virtual QString controlSecret() const = 0;
 };
 
-// A key as the service describes it.
-struct KeyLabel {
-    QString code;
-    std::optional<QString> label;
-};
-
 class HomeService {
 public:
     virtual ~HomeService() = default;
     virtual QCoro::Task<KivProfile> fetchProfile(QString code, QString deviceId) = 0;
-    virtual QCoro::Task<KeyLabel> lookupKey(QString code) = 0;
+    virtual QCoro::Task<KeyInfo> lookupKey(QString code) = 0;
 };
 
 class HomePresence {

@@ -9,3 +9,7 @@ if(KIV_DBUS_RUN_SESSION AND KIV_GNOME_KEYRING)
   set_tests_properties(app_keychain_secret_service PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endif()
+
+# The end-to-end road runs the stand-in engine and tools and binds the engine's fixed ports.
+add_dependencies(app_home_road standin_engine standin_tool)
+set_tests_properties(app_home_road PROPERTIES RESOURCE_LOCK engine_ports)

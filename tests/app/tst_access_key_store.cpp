@@ -1,8 +1,9 @@
 #include "app/access_key_store.h"
+#include "core/wait_for.h"
 #include "platform/preference_store.h"
-#include "support/await_task.h"
 #include "support/home_fakes.h"
 #include "support/home_rig.h"
+#include "support/task_failure.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,7 +60,7 @@ private Q_SLOTS:
             prefs.setText(key, inPrefs);
         secrets.available = available;
         AccessKeyStore store(prefs, secrets);
-        QCOMPARE(test::await(store.load()).value_or(QString()), expected);
+        QCOMPARE(waitForTask(store.load()).value_or(QString()), expected);
         QCOMPARE(secrets.entries.value(key), secretsAfter);
         QCOMPARE(prefs.text(key).value_or(QString()), prefsAfter);
     }
@@ -76,11 +77,11 @@ private Q_SLOTS:
         MemorySecretStore secrets;
         secrets.available = available;
         AccessKeyStore store(prefs, secrets);
-        test::await(store.save(QStringLiteral("AAAA1111")));
+        waitForTask(store.save(QStringLiteral("AAAA1111")));
         QCOMPARE(secrets.entries.contains(key), available);
         QCOMPARE(fileText(prefs.filePath()).contains("AAAA1111"), !available);
-        QCOMPARE(test::await(store.load()), std::optional<QString>(QStringLiteral("AAAA1111")));
-        test::await(store.remove());
+        QCOMPARE(waitForTask(store.load()), std::optional<QString>(QStringLiteral("AAAA1111")));
+        waitForTask(store.remove());
         QVERIFY(!secrets.entries.contains(key));
         QVERIFY(!prefs.contains(key));
     }
@@ -95,7 +96,7 @@ private Q_SLOTS:
         rig.start();
         QVERIFY(!rig.home->hasProfile()); // the old key is not known to the service
         QCOMPARE(rig.home->keyText(), QStringLiteral("OLD11111"));
-        test::await(rig.home->_fetchProfile(QStringLiteral("AAAA1111")));
+        waitForTask(rig.home->_fetchProfile(QStringLiteral("AAAA1111")));
         QVERIFY(rig.home->hasProfile());
         QCOMPARE(rig.secrets->entries.value(key), QStringLiteral("AAAA1111"));
         const QByteArray file = fileText(rig.prefs.filePath());

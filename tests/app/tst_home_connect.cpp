@@ -1,7 +1,8 @@
 #include "app/home_page_state.h"
 #include "core/failure.h"
-#include "support/await_task.h"
+#include "core/wait_for.h"
 #include "support/home_rig.h"
+#include "support/task_failure.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -131,7 +132,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111"), 3, {}));
         RoutingState routing = rig.home->routing();
         routing.mode = mode;
-        test::await(rig.home->_onRoutingChanged(routing));
+        waitForTask(rig.home->_onRoutingChanged(routing));
         rig.home->pressPower();
         QTRY_COMPARE(rig.view(), expectedView);
         QCOMPARE(rig.messages, expectedMessages);
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.view(), connectedView);
         rig.forget();
         rig.home->dispose();
-        test::await(rig.home->waitUntilStopped());
+        waitForTask(rig.home->waitUntilStopped());
         QCOMPARE(rig.journal,
                  (QStringList{QStringLiteral("tray destroy"), QStringLiteral("presence stop final"),
                               QStringLiteral("tunnel stop"), QStringLiteral("presence dispose")}));

@@ -1,8 +1,9 @@
 #include "app/failover.h"
 #include "app/home_page_state.h"
 #include "core/spawn.h"
-#include "support/await_task.h"
+#include "core/wait_for.h"
 #include "support/home_rig.h"
+#include "support/task_failure.h"
 
 #include <QTest>
 

@@ -1,8 +1,9 @@
 #include "app/home_page_state.h"
 #include "core/spawn.h"
-#include "support/await_task.h"
+#include "core/wait_for.h"
 #include "support/home_rig.h"
 #include "support/qr_images.h"
+#include "support/task_failure.h"
 
 #include <QImage>
 #include <QTest>
@@ -21,7 +22,7 @@ KivProfile labelled(const QString& code, const QString& label) {
 // Family's key loaded, Work's key known to the service.
 void startWithFamily(HomeRig& rig) {
     rig.service->profiles.insert(work, labelled(work, QStringLiteral("Работа")));
-    rig.service->keys.insert(work, {work, QStringLiteral(" Работа ")});
+    rig.service->keys.insert(work, {work, QStringLiteral(" Работа "), QStringLiteral("active")});
     rig.startLoggedIn(labelled(family, QStringLiteral("Семья")));
 }
 
@@ -64,7 +65,7 @@ private Q_SLOTS:
         rig.service->profiles.insert(family, HomeRig::profile(family));
         rig.start();
         rig.ui.keyAnswers.push_back(typed);
-        test::await(rig.home->_addKeyManual());
+        waitForTask(rig.home->_addKeyManual());
         QCOMPARE(rig.home->hasProfile(), loggedIn);
         QCOMPARE(rig.home->status(), status);
         QCOMPARE(rig.home->detail(), detail);
@@ -79,7 +80,7 @@ private Q_SLOTS:
         rig.storeKey(family);
         rig.service->down = QStringLiteral("Connection refused");
         rig.start();
-        test::await(rig.home->_addKeyManual());
+        waitForTask(rig.home->_addKeyManual());
         QCOMPARE(rig.ui.keyPrefills, QStringList{family});
         QCOMPARE(rig.service->fetches.size(), 1); // start-up's only
         QVERIFY(rig.messages.isEmpty());
@@ -119,7 +120,7 @@ private Q_SLOTS:
         rig.service->profiles.insert(family, HomeRig::profile(family));
         rig.start();
         rig.ui.clipboard = clipboard;
-        test::await(rig.home->_addKeyFromClipboard());
+        waitForTask(rig.home->_addKeyFromClipboard());
         QCOMPARE(rig.home->hasProfile(), loggedIn);
         QCOMPARE(rig.messages, messages);
     }
@@ -154,7 +155,7 @@ private Q_SLOTS:
         } else if (file == QStringLiteral("missing")) {
             rig.ui.imageAnswers.push_back(rig.dir.filePath(QStringLiteral("missing.png")));
         }
-        test::await(rig.home->_addKeyViaQr());
+        waitForTask(rig.home->_addKeyViaQr());
         if (messagePrefix.isEmpty()) {
             QVERIFY(rig.messages.isEmpty());
         } else {
@@ -179,7 +180,7 @@ private Q_SLOTS:
         if (connectedBefore)
             connectNow(rig);
         rig.forget();
-        test::await(rig.home->_handleIncomingUri(QUrl(QStringLiteral("kiv://add?code=AAAA1111"))));
+        waitForTask(rig.home->_handleIncomingUri(QUrl(QStringLiteral("kiv://add?code=AAAA1111"))));
         QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
         QVERIFY(rig.ui.confirms.isEmpty());
         QCOMPARE(rig.tunnel->starts.size(), connectedBefore ? 0 : 1);
@@ -199,7 +200,7 @@ private Q_SLOTS:
         connectNow(rig);
         rig.forget();
         rig.ui.confirmAnswers.push_back(accept);
-        test::await(rig.home->_handleIncomingUri(QUrl(QStringLiteral("https://kiv.example/k/BBBB2222"))));
+        waitForTask(rig.home->_handleIncomingUri(QUrl(QStringLiteral("https://kiv.example/k/BBBB2222"))));
         QCOMPARE(rig.ui.confirms,
                  (QList<QStringList>{{QStringLiteral("Сменить ключ?"),
                                       QStringLiteral("Сменить ключ «Семья» на «Работа»?"),
@@ -227,7 +228,7 @@ private Q_SLOTS:
         startWithFamily(rig);
         connectNow(rig);
         rig.forget();
-        test::await(rig.home->_handleIncomingUri(QUrl(QStringLiteral("kiv://add?code=CCCC3333"))));
+        waitForTask(rig.home->_handleIncomingUri(QUrl(QStringLiteral("kiv://add?code=CCCC3333"))));
         QCOMPARE(rig.messages, QStringList{QStringLiteral("Ключ из ссылки: Exception: Ключ не найден")});
         QCOMPARE(rig.home->profile()->code, family);
         QCOMPARE(rig.home->state(), VpnUiState::connected);

@@ -1,7 +1,8 @@
 #include "app/home_page_state.h"
 #include "core/spawn.h"
-#include "support/await_task.h"
+#include "core/wait_for.h"
 #include "support/home_rig.h"
+#include "support/task_failure.h"
 
 #include <QFile>
 #include <QTest>
@@ -72,7 +73,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code, 1, {QStringLiteral("youtube"), QStringLiteral("telegram")}));
         RoutingState routing = rig.home->routing();
         routing.alwaysPresets.remove(QStringLiteral("telegram"));
-        test::await(rig.home->_onRoutingChanged(routing));
+        waitForTask(rig.home->_onRoutingChanged(routing));
         rig.service->profiles[code] = HomeRig::profile(
             code, 1, {QStringLiteral("youtube"), QStringLiteral("telegram"), QStringLiteral("discord")});
         rig.home->pressPower();
@@ -90,7 +91,7 @@ private Q_SLOTS:
         rig.home->pressPower();
         QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
         rig.forget();
-        test::await(rig.home->_changeKey());
+        waitForTask(rig.home->_changeKey());
         QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|"));
         QVERIFY(!rig.home->hasProfile());
         QCOMPARE(rig.home->keyText(), QString());
@@ -108,7 +109,7 @@ private Q_SLOTS:
         rig.service->fetchGates.hold = true;
         rig.home->pressPower();
         QTRY_COMPARE(rig.service->fetchGates.waiting(), 1);
-        test::await(rig.home->_changeKey());
+        waitForTask(rig.home->_changeKey());
         rig.service->fetchGates.next()->open();
         QTest::qWait(10);
         QVERIFY(!rig.home->hasProfile());
@@ -131,11 +132,11 @@ private Q_SLOTS:
         }
         RoutingState routing = rig.home->routing();
         routing.alwaysPresets.clear();
-        test::await(rig.home->_onRoutingChanged(routing));
+        waitForTask(rig.home->_onRoutingChanged(routing));
         rig.forget();
         rig.service->profiles[code] =
             HomeRig::profile(code, 3, {QStringLiteral("youtube"), QStringLiteral("vk")});
-        const RoutingState restored = test::await(rig.home->_restoreAlwaysPresetsFromServer());
+        const RoutingState restored = waitForTask(rig.home->_restoreAlwaysPresetsFromServer());
         const OrderedStringSet expected{QStringLiteral("youtube"), QStringLiteral("vk")};
         QCOMPARE(restored.alwaysPresets, expected);
         QCOMPARE(rig.home->routing().alwaysPresets, expected);
@@ -150,7 +151,7 @@ private Q_SLOTS:
     void restoreWithoutAProfileReturnsTheRoutingAsIs() {
         HomeRig rig;
         rig.start();
-        const RoutingState restored = test::await(rig.home->_restoreAlwaysPresetsFromServer());
+        const RoutingState restored = waitForTask(rig.home->_restoreAlwaysPresetsFromServer());
         QCOMPARE(restored, rig.home->routing());
         QVERIFY(rig.service->fetches.isEmpty());
     }
@@ -166,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(page.selectedEndpointId, std::optional<QString>(QStringLiteral("s1")));
         page.routing.mode = ProxyMode::blacklist;
         QCOMPARE(rig.home->routing().mode, ProxyMode::whitelist);
-        test::await(page.onRoutingChanged(page.routing));
+        waitForTask(page.onRoutingChanged(page.routing));
         QCOMPARE(rig.home->routing().mode, ProxyMode::blacklist);
         QCOMPARE(rig.prefs.text(QStringLiteral("routing_proxy_mode")),
                  std::optional<QString>(QStringLiteral("blacklist")));

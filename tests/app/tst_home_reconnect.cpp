@@ -1,7 +1,8 @@
 #include "app/home_page_state.h"
 #include "core/spawn.h"
-#include "support/await_task.h"
+#include "core/wait_for.h"
 #include "support/home_rig.h"
+#include "support/task_failure.h"
 
 #include <QTest>
 
@@ -31,7 +32,7 @@ private Q_SLOTS:
         RoutingState routing = rig.home->routing();
         for (const QString& preset : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
             routing.alwaysPresets.insert(preset);
-            test::await(rig.home->_onRoutingChanged(routing));
+            waitForTask(rig.home->_onRoutingChanged(routing));
             QTest::qWait(10);
         }
         QVERIFY(rig.tunnel->starts.isEmpty()); // still within the debounce
@@ -82,9 +83,9 @@ private Q_SLOTS:
             throw std::runtime_error("pass failed");
             co_return;
         });
-        QCOMPARE(test::failureOf(runner.run()), QStringLiteral("pass failed"));
+        QCOMPARE(failureOf(runner.run()), QStringLiteral("pass failed"));
         QVERIFY(!runner.isRunning());
-        QCOMPARE(test::failureOf(runner.run()), QStringLiteral("pass failed"));
+        QCOMPARE(failureOf(runner.run()), QStringLiteral("pass failed"));
         QCOMPARE(passes, 2);
     }
 
@@ -105,7 +106,7 @@ private Q_SLOTS:
         }
         rig.forget();
         const quint64 generation = rig.home->connectGen();
-        test::await(rig.home->_runReconnectExclusive());
+        waitForTask(rig.home->_runReconnectExclusive());
         QVERIFY(rig.journal.isEmpty());
         QVERIFY(rig.views.isEmpty());
         QCOMPARE(rig.home->connectGen(), generation);
@@ -117,7 +118,7 @@ private Q_SLOTS:
         connectNow(rig);
         RoutingState routing = rig.home->routing();
         routing.alwaysPresets.clear();
-        test::await(rig.home->_onRoutingChanged(routing));
+        waitForTask(rig.home->_onRoutingChanged(routing));
         QTRY_COMPARE(rig.view(), QStringLiteral("failed|Нет связи|Нет правил «всегда через VPN»"));
         QVERIFY(rig.messages.isEmpty());
         QCOMPARE(rig.journal.first(), QStringLiteral("tunnel stop"));
@@ -130,7 +131,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         connectNow(rig);
         rig.tunnel->startFailure = QStringLiteral("Движок не запустился");
-        test::await(rig.home->_runReconnectExclusive());
+        waitForTask(rig.home->_runReconnectExclusive());
         QCOMPARE(rig.view(), QStringLiteral("failed|Нет связи|Bad state: Движок не запустился"));
         QCOMPARE(rig.messages, QStringList{QStringLiteral("Bad state: Движок не запустился")});
         QVERIFY(!rig.home->sessionStart());
@@ -140,7 +141,7 @@ private Q_SLOTS:
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(code));
         connectNow(rig);
-        test::await(rig.home->_onEndpointChanged(QStringLiteral("s3")));
+        waitForTask(rig.home->_onEndpointChanged(QStringLiteral("s3")));
         QCOMPARE(rig.prefs.text(QStringLiteral("selected_endpoint_id")),
                  std::optional<QString>(QStringLiteral("s3")));
         QCOMPARE(rig.tunnel->starts.size(), 1);

@@ -1,7 +1,8 @@
 #include "app/home_page_state.h"
 #include "core/spawn.h"
-#include "support/await_task.h"
+#include "core/wait_for.h"
 #include "support/home_rig.h"
+#include "support/task_failure.h"
 
 #include <QTest>
 
@@ -43,7 +44,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         if (!failure.isEmpty())
             rig.tunnel->resetFailure = failure;
-        const QString failureSeen = test::failureOf(rig.home->_emergencyResetVpn(fromBanner));
+        const QString failureSeen = failureOf(rig.home->_emergencyResetVpn(fromBanner));
         QCOMPARE(failureSeen, failure.isEmpty() ? QString() : QStringLiteral("Bad state: ") + failure);
         QCOMPARE(rig.views, (QStringList{QStringLiteral("connecting|Сброс VPN…|"), expectedView}));
         QCOMPARE(rig.messages, expectedMessages);
@@ -60,7 +61,7 @@ private Q_SLOTS:
         spawn(rig.home->_emergencyResetVpn());
         QTRY_VERIFY(rig.home->resettingVpn());
         const quint64 generation = rig.home->connectGen();
-        test::await(rig.home->_emergencyResetVpn());
+        waitForTask(rig.home->_emergencyResetVpn());
         QCOMPARE(rig.home->connectGen(), generation);
         QCOMPARE(rig.journal.count(QStringLiteral("tunnel reset")), 1);
         rig.tunnel->resetGates.next()->open();
@@ -82,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(rig.messages.isEmpty());
 
         rig.tunnel->resetGates.hold = false;
-        test::await(rig.home->_emergencyResetVpn());
+        waitForTask(rig.home->_emergencyResetVpn());
         QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|VPN сброшен"));
     }
 
@@ -92,7 +93,7 @@ private Q_SLOTS:
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(code));
         rig.tunnel->resetFailure = QStringLiteral("нет");
-        QVERIFY(!test::failureOf(rig.home->_emergencyResetVpn()).isEmpty());
+        QVERIFY(!failureOf(rig.home->_emergencyResetVpn()).isEmpty());
         QVERIFY(rig.home->zombieVpn());
         rig.home->pressPower();
         QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
@@ -103,7 +104,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.home->zombieVpn());
         QVERIFY(!rig.home->zombieDismissed());
 
-        QVERIFY(!test::failureOf(rig.home->_emergencyResetVpn()).isEmpty());
+        QVERIFY(!failureOf(rig.home->_emergencyResetVpn()).isEmpty());
         QVERIFY(rig.home->zombieVpn());
         rig.tunnel->resetFailure.reset();
         rig.home->resetFromBanner();

@@ -1,7 +1,8 @@
 #include "app/access_key_store.h"
 #include "app/keychain_secret_store.h"
+#include "core/wait_for.h"
 #include "platform/preference_store.h"
-#include "support/await_task.h"
+#include "support/task_failure.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +22,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         try {
-            test::await(m_store.read(m_name));
+            waitForTask(m_store.read(m_name));
         } catch (const SecretStoreUnavailable& unavailable) {
             QSKIP(qPrintable(QStringLiteral("no credential store answers here: ") +
                              QString::fromUtf8(unavailable.what())));
@@ -29,12 +30,12 @@ private Q_SLOTS:
     }
 
     void writeReadRemove() {
-        QCOMPARE(test::await(m_store.read(m_name)), std::nullopt);
-        test::await(m_store.write(m_name, QStringLiteral("AAAA1111")));
-        QCOMPARE(test::await(m_store.read(m_name)), std::optional<QString>(QStringLiteral("AAAA1111")));
-        test::await(m_store.remove(m_name));
-        QCOMPARE(test::await(m_store.read(m_name)), std::nullopt);
-        test::await(m_store.remove(m_name)); // removing what is not there succeeds
+        QCOMPARE(waitForTask(m_store.read(m_name)), std::nullopt);
+        waitForTask(m_store.write(m_name, QStringLiteral("AAAA1111")));
+        QCOMPARE(waitForTask(m_store.read(m_name)), std::optional<QString>(QStringLiteral("AAAA1111")));
+        waitForTask(m_store.remove(m_name));
+        QCOMPARE(waitForTask(m_store.read(m_name)), std::nullopt);
+        waitForTask(m_store.remove(m_name)); // removing what is not there succeeds
     }
 
     // A key that an older version left in the preference file moves to the credential store and leaves the
@@ -44,16 +45,16 @@ private Q_SLOTS:
         PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.json")));
         prefs.setText(QStringLiteral("access_code"), QStringLiteral("OLD11111"));
         AccessKeyStore keys(prefs, m_store);
-        QCOMPARE(test::await(keys.load()), std::optional<QString>(QStringLiteral("OLD11111")));
-        test::await(keys.save(QStringLiteral("BBBB2222")));
+        QCOMPARE(waitForTask(keys.load()), std::optional<QString>(QStringLiteral("OLD11111")));
+        waitForTask(keys.save(QStringLiteral("BBBB2222")));
         QFile file(prefs.filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QVERIFY2(!text.contains("OLD11111") && !text.contains("BBBB2222") && !text.contains("access_code"),
                  text.constData());
-        QCOMPARE(test::await(m_store.read(m_name)), std::optional<QString>(QStringLiteral("BBBB2222")));
-        test::await(keys.remove());
-        QCOMPARE(test::await(m_store.read(m_name)), std::nullopt);
+        QCOMPARE(waitForTask(m_store.read(m_name)), std::optional<QString>(QStringLiteral("BBBB2222")));
+        waitForTask(keys.remove());
+        QCOMPARE(waitForTask(m_store.read(m_name)), std::nullopt);
     }
 };
 

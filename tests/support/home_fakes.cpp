@@ -86,7 +86,7 @@ QCoro::Task<KivProfile> FakeService::fetchProfile(QString code, QString deviceId
     co_return profiles.value(code);
 }
 
-QCoro::Task<KeyLabel> FakeService::lookupKey(QString code) {
+QCoro::Task<KeyInfo> FakeService::lookupKey(QString code) {
     m_journal << QStringLiteral("lookup ") + code;
     if (down)
         throw std::runtime_error(down->toStdString());

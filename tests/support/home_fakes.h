@@ -90,14 +90,14 @@ public:
     explicit FakeService(QStringList& journal) : m_journal(journal) {}
 
     QMap<QString, KivProfile> profiles;
-    QMap<QString, KeyLabel> keys;
+    QMap<QString, KeyInfo> keys;
     // Set: every request fails as a transport failure with this description.
     std::optional<QString> down;
     GateQueue fetchGates;
     QList<QStringList> fetches; // [code, deviceId]
 
     QCoro::Task<KivProfile> fetchProfile(QString code, QString deviceId) override;
-    QCoro::Task<KeyLabel> lookupKey(QString code) override;
+    QCoro::Task<KeyInfo> lookupKey(QString code) override;
 
 private:
     QStringList& m_journal;

@@ -1,0 +1,153 @@
+#include "api/kiv_api.h"
+#include "api/kiv_presence.h"
+#include "app/home_adapters.h"
+#include "app/home_page_state.h"
+#include "core/wait_for.h"
+#include "platform/preference_store.h"
+#include "platform/tool_runner.h"
+#include "support/engine_test_values.h"
+#include "support/home_fakes.h"
+#include "support/standin_env.h"
+#include "support/standin_fixture.h"
+#include "support/task_failure.h"
+#include "support/test_service.h"
+#include "vpn/kiv_tunnel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString key = QStringLiteral("HR4V9TZQ");
+
+QByteArray sampleProfile() {
+    QFile file(QStringLiteral(KIV_TEST_DATA_DIR "/profile-sample.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+PresenceTiming fastPresence() {
+    PresenceTiming timing;
+    timing.sampleInterval = 100ms;
+    timing.reportInterval = 400ms;
+    timing.firstReportDelay = 200ms;
+    return timing;
+}
+
+// A request as the transcript shows it: the key and the device id are masked.
+QString describe(const RecordedRequest& request) {
+    QString line = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    const auto body = nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
+    if (!body.is_object())
+        return line;
+    QStringList fields;
+    for (const auto& [name, value] : body.items()) {
+        const bool secret = name == "code" || name == "deviceId" || name == "deviceName";
+        fields << QString::fromStdString(name) + QLatin1Char('=') +
+                      (secret ? QStringLiteral("<masked>") : QString::fromStdString(value.dump()));
+    }
+    return line + QLatin1Char(' ') + fields.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// The whole road with the real tunnel, service client and presence reporter: the stand-in engine and
+// tools in a throw-away installation, the test service on this machine.
+class HomeRoadTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void powerButtonToConnectedAndBack() {
+        StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
+        QVERIFY(fixture.isValid());
+        TestService service;
+        ScriptedAnswer profile;
+        profile.body = sampleProfile();
+        QVERIFY(!profile.body.isEmpty());
+        service.script(QStringLiteral("/api/profile"), profile);
+        ScriptedAnswer ok;
+        ok.body = "{\"ok\":true}";
+        service.script(QStringLiteral("/api/presence"), ok);
+
+        ProcessToolRunner tools(fixture.paths().environment);
+        auto tunnel = std::make_unique<KivTunnel>(fixture.paths(), tools, QStringLiteral("127.0.0.1"),
+                                                  test::fastEngineTiming());
+        KivTunnel* tunnelView = tunnel.get();
+        QTemporaryDir dir;
+        PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        auto secrets = std::make_unique<MemorySecretStore>();
+        secrets->entries.insert(QStringLiteral("access_code"), key);
+        HomePageParts parts;
+        parts.tunnel = std::make_unique<KivTunnelAdapter>(std::move(tunnel));
+        parts.api = std::make_unique<KivApiAdapter>(std::make_unique<KivApi>(service.baseUrl()));
+        parts.presence = std::make_unique<KivPresenceAdapter>(std::make_unique<KivPresenceReporter>(
+            service.baseUrl(), [tunnelView] { return tunnelView->controlSecret(); }, fastPresence()));
+        parts.secrets = std::move(secrets);
+        HomePageState home(prefs, std::move(parts));
+
+        QStringList transcript;
+        QObject::connect(&home, &HomePageState::changed, [&] {
+            const QString line = QStringLiteral("view: %1 | %2 | %3")
+                                     .arg(vpnUiStateName(home.state()), home.status(), home.detail());
+            if (transcript.isEmpty() || transcript.last() != line)
+                transcript << line;
+        });
+        QObject::connect(&home, &HomePageState::messageBar,
+                         [&](const QString& text) { transcript << QStringLiteral("message bar: ") + text; });
+        QObject::connect(&service, &TestService::recorded, [&](const RecordedRequest& request) {
+            transcript << QStringLiteral("service: ") + describe(request);
+        });
+
+        home.attach();
+        QTRY_VERIFY(!home.booting());
+        QVERIFY(home.hasProfile());
+        transcript << QStringLiteral("-- power button");
+        home.pressPower();
+        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::connected, 15000);
+        QCOMPARE(home.detail(), QStringLiteral("Германия — Франкфурт"));
+        QCOMPARE(fixture.engineStarts().size(), 1);
+
+        // Reports with rates prove the traffic reads passed the engine's bearer check.
+        const auto connectedReports = [&] {
+            int count = 0;
+            for (const RecordedRequest& request : service.requests(QStringLiteral("/api/presence"))) {
+                const auto body = nlohmann::json::parse(request.body.toStdString(), nullptr, false);
+                count += body.value("connected", false) && body.value("upBps", 0.0) > 0 ? 1 : 0;
+            }
+            return count;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(connectedReports() >= 2, 5000);
+        const QList<QByteArray> reads =
+            fixture.state().read(QString::fromLatin1(standin::trafficLog)).trimmed().split('\n');
+        QVERIFY(reads.contains("200"));
+        QVERIFY(!reads.contains("401"));
+        transcript << QStringLiteral("engine /traffic answers: ") +
+                          QString::fromLatin1(reads.join(' ')).trimmed();
+
+        transcript << QStringLiteral("-- power button");
+        home.pressPower();
+        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::idle, 10000);
+        QCOMPARE(home.detail(), QStringLiteral("Отключено"));
+        QVERIFY(!tunnelView->isRunning());
+        QTRY_VERIFY(
+            !service.requests(QStringLiteral("/api/presence")).isEmpty() &&
+            !nlohmann::json::parse(
+                 service.requests(QStringLiteral("/api/presence")).last().body.toStdString(), nullptr, false)
+                 .value("connected", true));
+        home.dispose();
+        waitForTask(home.waitUntilStopped());
+        QStringList toolsRun;
+        for (const QStringList& call : fixture.toolCalls())
+            toolsRun << call.value(0);
+        transcript << QStringLiteral("tools run: ") + toolsRun.join(QLatin1Char(' '));
+        for (const QString& line : transcript)
+            qInfo().noquote() << line;
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeRoadTest)
+#include "tst_home_road.moc"
