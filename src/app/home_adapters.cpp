@@ -2,9 +2,11 @@
 
 #include "api/kiv_api.h"
 #include "api/kiv_presence.h"
+#include "platform/tool_runner.h"
 #include "vpn/kiv_tunnel.h"
 
-KivTunnelAdapter::KivTunnelAdapter(std::unique_ptr<KivTunnel> tunnel) : m_tunnel(std::move(tunnel)) {}
+KivTunnelAdapter::KivTunnelAdapter(std::unique_ptr<KivTunnel> tunnel, std::unique_ptr<ToolRunner> tools)
+    : m_tools(std::move(tools)), m_tunnel(std::move(tunnel)) {}
 
 KivTunnelAdapter::~KivTunnelAdapter() = default;
 

@@ -7,12 +7,14 @@
 class KivApi;
 class KivPresenceReporter;
 class KivTunnel;
+class ToolRunner;
 
 // The connection controller's seams over the real parts. Each adapter owns what it adapts.
 
 class KivTunnelAdapter : public HomeTunnel {
 public:
-    explicit KivTunnelAdapter(std::unique_ptr<KivTunnel> tunnel);
+    // tools: what the tunnel runs its tools through, when the adapter is to keep it alive too.
+    explicit KivTunnelAdapter(std::unique_ptr<KivTunnel> tunnel, std::unique_ptr<ToolRunner> tools = nullptr);
     ~KivTunnelAdapter() override;
 
     QCoro::Task<> start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
@@ -23,7 +25,10 @@ public:
     void setOnEngineExit(std::function<void()> handler) override;
     QString controlSecret() const override;
 
+    KivTunnel& tunnel() { return *m_tunnel; }
+
 private:
+    std::unique_ptr<ToolRunner> m_tools;
     std::unique_ptr<KivTunnel> m_tunnel;
 };
 

@@ -1,17 +1,13 @@
-#include "api/kiv_api.h"
-#include "api/kiv_presence.h"
-#include "app/home_adapters.h"
+#include "app/home_page_parts.h"
 #include "app/home_page_state.h"
 #include "core/wait_for.h"
 #include "platform/preference_store.h"
-#include "platform/tool_runner.h"
 #include "support/engine_test_values.h"
 #include "support/home_fakes.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
 #include "support/task_failure.h"
 #include "support/test_service.h"
-#include "vpn/kiv_tunnel.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,20 +69,14 @@ private Q_SLOTS:
         ok.body = "{\"ok\":true}";
         service.script(QStringLiteral("/api/presence"), ok);
 
-        ProcessToolRunner tools(fixture.paths().environment);
-        auto tunnel = std::make_unique<KivTunnel>(fixture.paths(), tools, QStringLiteral("127.0.0.1"),
-                                                  test::fastEngineTiming());
-        KivTunnel* tunnelView = tunnel.get();
-        QTemporaryDir dir;
-        PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        AppPaths paths = fixture.paths();
+        paths.environment.insert(QStringLiteral("KIV_SERVICE_URL"), service.baseUrl());
+        HomePageParts parts = makeHomePageParts(paths, {test::fastEngineTiming(), fastPresence()});
         auto secrets = std::make_unique<MemorySecretStore>();
         secrets->entries.insert(QStringLiteral("access_code"), key);
-        HomePageParts parts;
-        parts.tunnel = std::make_unique<KivTunnelAdapter>(std::move(tunnel));
-        parts.api = std::make_unique<KivApiAdapter>(std::make_unique<KivApi>(service.baseUrl()));
-        parts.presence = std::make_unique<KivPresenceAdapter>(std::make_unique<KivPresenceReporter>(
-            service.baseUrl(), [tunnelView] { return tunnelView->controlSecret(); }, fastPresence()));
         parts.secrets = std::move(secrets);
+        QTemporaryDir dir;
+        PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.json")));
         HomePageState home(prefs, std::move(parts));
 
         QStringList transcript;
@@ -132,7 +122,7 @@ private Q_SLOTS:
         home.pressPower();
         QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::idle, 10000);
         QCOMPARE(home.detail(), QStringLiteral("Отключено"));
-        QVERIFY(!tunnelView->isRunning());
+        QVERIFY(!home.tunnelRunning());
         QTRY_VERIFY(
             !service.requests(QStringLiteral("/api/presence")).isEmpty() &&
             !nlohmann::json::parse(

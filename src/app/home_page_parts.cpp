@@ -1,0 +1,24 @@
+#include "app/home_page_parts.h"
+
+#include "api/kiv_api.h"
+#include "api/service_url.h"
+#include "app/home_adapters.h"
+#include "app/keychain_secret_store.h"
+#include "platform/tool_runner.h"
+#include "vpn/kiv_tunnel.h"
+
+HomePageParts makeHomePageParts(const AppPaths& paths, HomePartsTiming timing) {
+    const QString baseUrl = serviceBaseUrl(paths.environment);
+    auto tools = std::make_unique<ProcessToolRunner>(paths.environment);
+    auto tunnel =
+        std::make_unique<KivTunnel>(paths, *tools, serviceHost(paths.environment), std::move(timing.engine));
+    KivTunnel* secretSource = tunnel.get();
+
+    HomePageParts parts;
+    parts.api = std::make_unique<KivApiAdapter>(std::make_unique<KivApi>(baseUrl));
+    parts.presence = std::make_unique<KivPresenceAdapter>(std::make_unique<KivPresenceReporter>(
+        baseUrl, [secretSource] { return secretSource->controlSecret(); }, timing.presence));
+    parts.tunnel = std::make_unique<KivTunnelAdapter>(std::move(tunnel), std::move(tools));
+    parts.secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Kiv"));
+    return parts;
+}
