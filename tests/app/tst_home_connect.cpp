@@ -27,13 +27,38 @@ private Q_SLOTS:
         QCOMPARE(timing.bootPoll, 50ms);
     }
 
+    // Read as the screen reads it: through the properties.
     void constructionShowsIdleAndBooting() {
         HomeRig rig;
-        QCOMPARE(rig.home->state(), VpnUiState::idle);
-        QCOMPARE(rig.home->status(), QStringLiteral("Не подключено"));
-        QCOMPARE(rig.home->detail(), QString());
-        QVERIFY(rig.home->booting());
-        QVERIFY(!rig.home->hasProfile());
+        const QObject& home = *rig.home;
+        QCOMPARE(home.property("state").toInt(), 0);
+        QCOMPARE(home.property("status").toString(), QStringLiteral("Не подключено"));
+        QCOMPARE(home.property("detail").toString(), QString());
+        QCOMPARE(home.property("booting").toBool(), true);
+        QCOMPARE(home.property("loggingIn").toBool(), false);
+        QCOMPARE(home.property("hasProfile").toBool(), false);
+        QCOMPARE(home.property("displayName").toString(), QString());
+        QCOMPARE(home.property("sessionLabel").toString(), QString());
+        QCOMPARE(home.property("failoverOfferTitle").toString(), QString());
+        QCOMPARE(home.property("zombieVpn").toBool(), false);
+        QCOMPARE(home.property("resettingVpn").toBool(), false);
+        QCOMPARE(home.property("messageBarMs").toInt(), int(HomeRig::shortTiming().messageBar.count()));
+    }
+
+    void detachingTheApplicationStopsTheTunnel_data() {
+        QTest::addColumn<AppLifecycleState>("change");
+        QTest::addColumn<QStringList>("expectedJournal");
+        QTest::newRow("detached") << AppLifecycleState::detached
+                                  << QStringList{QStringLiteral("tunnel stop")};
+        QTest::newRow("inactive") << AppLifecycleState::inactive << QStringList{};
+    }
+    void detachingTheApplicationStopsTheTunnel() {
+        QFETCH(AppLifecycleState, change);
+        QFETCH(QStringList, expectedJournal);
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
+        rig.home->onLifecycleChange(change);
+        QCOMPARE(rig.journal, expectedJournal);
     }
 
     void powerConnectsThenDisconnects() {

@@ -71,8 +71,9 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code, servers));
         rig.tunnel->startGates.hold = hang;
         rig.home->pressPower();
-        waitPastOffer();
-        QCOMPARE(rig.home->failoverOfferTitle(), expectedOffer);
+        if (expectedOffer.isEmpty())
+            waitPastOffer();
+        QTRY_COMPARE(rig.home->failoverOfferTitle(), expectedOffer);
         if (hang)
             rig.tunnel->startGates.next()->open();
         QTRY_COMPARE(rig.home->state(), VpnUiState::connected);

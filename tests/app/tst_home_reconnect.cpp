@@ -26,19 +26,22 @@ class HomeReconnectTest : public QObject {
 
 private Q_SLOTS:
     void routingChangesInQuickSuccessionGiveOneReconnect() {
-        HomeRig rig;
+        // A debounce long enough that the gaps below stay inside it on a busy machine.
+        HomeRig::Options options;
+        options.timing.reconnectDebounce = std::chrono::milliseconds(400);
+        HomeRig rig(options);
         rig.startLoggedIn(HomeRig::profile(code));
         connectNow(rig);
         RoutingState routing = rig.home->routing();
         for (const QString& preset : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+            QTest::qWait(50);
             routing.alwaysPresets.insert(preset);
             waitForTask(rig.home->_onRoutingChanged(routing));
-            QTest::qWait(10);
         }
         QVERIFY(rig.tunnel->starts.isEmpty()); // still within the debounce
         QTRY_COMPARE(rig.tunnel->starts.size(), 1);
         QTRY_COMPARE(rig.view(), QStringLiteral("connected|Подключено|Сервер 1"));
-        QTest::qWait(int(HomeRig::shortTiming().reconnectDebounce.count()) * 2);
+        QTest::qWait(500);
         QCOMPARE(rig.tunnel->starts.size(), 1);
         QCOMPARE(rig.tunnel->starts.first().presets, rig.home->routing().alwaysPresets);
         QCOMPARE(rig.views, (QStringList{QStringLiteral("connected|Подключено|Сервер 1"),
