@@ -13,10 +13,11 @@ const QString secret() {
 } // namespace
 
 QCoro::Task<std::optional<QString>> AccessKeyStore::load() {
+    const QString entry = secret();
     const std::optional<QString> inPrefs = m_prefs.text(preference());
     std::optional<QString> stored;
     try {
-        stored = co_await m_secrets.read(secret());
+        stored = co_await m_secrets.read(entry);
     } catch (const SecretStoreUnavailable&) {
         co_return inPrefs;
     }
@@ -25,7 +26,7 @@ QCoro::Task<std::optional<QString>> AccessKeyStore::load() {
     // A key in the preference store was written by an older version or while the credential store did not
     // answer; either way it is the newer one.
     try {
-        co_await m_secrets.write(secret(), *inPrefs);
+        co_await m_secrets.write(entry, *inPrefs);
     } catch (const SecretStoreUnavailable&) {
         co_return inPrefs;
     }
@@ -34,8 +35,9 @@ QCoro::Task<std::optional<QString>> AccessKeyStore::load() {
 }
 
 QCoro::Task<> AccessKeyStore::save(QString code) {
+    const QString entry = secret();
     try {
-        co_await m_secrets.write(secret(), code);
+        co_await m_secrets.write(entry, code);
     } catch (const SecretStoreUnavailable&) {
         m_prefs.setText(preference(), code);
         co_return;
@@ -45,8 +47,9 @@ QCoro::Task<> AccessKeyStore::save(QString code) {
 
 QCoro::Task<> AccessKeyStore::remove() {
     m_prefs.remove(preference());
+    const QString entry = secret();
     try {
-        co_await m_secrets.remove(secret());
+        co_await m_secrets.remove(entry);
     } catch (const SecretStoreUnavailable&) {
         // The preference copy is gone; a store that does not answer now cannot be cleared now.
     }

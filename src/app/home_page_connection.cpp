@@ -95,7 +95,8 @@ void HomePageState::_showTunnelUp(const KivProfile& profile, bool keepSessionSta
 QCoro::Task<> HomePageState::_failAttempt(quint64 generation, std::exception_ptr failure) {
     const QPointer<HomePageState> self(this);
     _clearFailoverUi();
-    co_await ignoreFailure(_teardownTunnel());
+    QCoro::Task<> teardown = _teardownTunnel();
+    co_await ignoreFailure(std::move(teardown));
     if (!self || _overtaken(generation))
         co_return;
     const QString text = failureText(failure);

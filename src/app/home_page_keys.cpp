@@ -203,10 +203,12 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
             co_return;
         const QString newLabel = _labelOf(info.code, info.label);
         const QString oldLabel = _labelOf(current.code, current.label);
-        const bool yes = co_await _ui->confirm(QStringLiteral("Сменить ключ?"),
-                                               QStringLiteral("Сменить ключ «") + oldLabel +
-                                                   QStringLiteral("» на «") + newLabel + QStringLiteral("»?"),
-                                               QStringLiteral("Сменить"), QStringLiteral("Отмена"));
+        const QString question = QStringLiteral("Сменить ключ «") + oldLabel + QStringLiteral("» на «") +
+                                 newLabel + QStringLiteral("»?");
+        const QString title = QStringLiteral("Сменить ключ?");
+        const QString yesLabel = QStringLiteral("Сменить");
+        const QString noLabel = QStringLiteral("Отмена");
+        const bool yes = co_await _ui->confirm(title, question, yesLabel, noLabel);
         if (!yes || !self || !_attached)
             co_return;
         ++_connectGen;

@@ -59,7 +59,8 @@ QCoro::Task<RoutingState> HomePageState::_restoreAlwaysPresetsFromServer() {
         co_return _routing.copy();
     const QPointer<HomePageState> self(this);
     const QString code = _profile->code;
-    const KivProfile fetched = co_await _api->fetchProfile(code, _deviceId());
+    const QString deviceId = _deviceId();
+    const KivProfile fetched = co_await _api->fetchProfile(code, deviceId);
     if (!self)
         co_return RoutingState{};
     // A key removed or replaced meanwhile stays so.

@@ -130,7 +130,8 @@ QCoro::Task<> HomePageState::_bootstrap() {
 
 QCoro::Task<> HomePageState::_fetchProfile(QString code) {
     const QPointer<HomePageState> self(this);
-    const KivProfile profile = co_await _api->fetchProfile(code, _deviceId());
+    const QString deviceId = _deviceId();
+    const KivProfile profile = co_await _api->fetchProfile(code, deviceId);
     if (!self)
         co_return;
     co_await _keys.save(code);
@@ -153,7 +154,8 @@ QCoro::Task<KivProfile> HomePageState::_refreshProfileKeepingPrefs() {
     const QPointer<HomePageState> self(this);
     const QString code = _profile->code.isEmpty() ? _codeController.trimmed().toUpper() : _profile->code;
     const QStringList oldPresets = _profile->presets;
-    KivProfile fresh = co_await _api->fetchProfile(code, _deviceId());
+    const QString deviceId = _deviceId();
+    KivProfile fresh = co_await _api->fetchProfile(code, deviceId);
     // A key removed or replaced meanwhile must not come back through a connect it overtook.
     if (!self || !_profile || _profile->code != code)
         co_return fresh;
@@ -203,7 +205,10 @@ bool HomePageState::_hasWhitelistTraffic(const KivProfile& profile) const {
 // --- Tunnel and session ---
 
 QCoro::Task<> HomePageState::_startTunnel(const KivProfile& profile, const QStringList& domains) {
-    co_await _tunnel->start(domains, _endpointOf(profile), _routing.mode, _routingPresetsForConfig());
+    // Named first: g++ 12 mishandles temporaries that live across a suspension.
+    const KivEndpoint endpoint = _endpointOf(profile);
+    const OrderedStringSet presets = _routingPresetsForConfig();
+    co_await _tunnel->start(domains, endpoint, _routing.mode, presets);
 }
 
 QCoro::Task<> HomePageState::_teardownTunnel(bool waitUntilIdle) {
