@@ -3,6 +3,7 @@
 #include "api/reply_wait.h"
 #include "api/service_request.h"
 #include "core/failure.h"
+#include "core/json_text.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,12 +12,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-QString textOf(const Json& value) {
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
 
 bool presentNotNull(const Json& object, const char* key) {
     return object.contains(key) && !object.at(key).is_null();
@@ -67,9 +62,9 @@ Json parseBody(const QString& text) {
 QString failureMessage(const Json& body, int status) {
     if (body.is_object()) {
         if (presentNotNull(body, "statusMessage"))
-            return textOf(body.at("statusMessage"));
+            return jsonScalarText(body.at("statusMessage"));
         if (presentNotNull(body, "message"))
-            return textOf(body.at("message"));
+            return jsonScalarText(body.at("message"));
     }
     return QStringLiteral("HTTP %1").arg(status);
 }
@@ -114,14 +109,14 @@ QCoro::Task<KeyInfo> KivApi::lookupKey(QString code) const {
     const Json answer = co_await _post(path, std::move(body));
 
     KeyInfo info;
-    info.code = (presentNotNull(answer, "code") ? textOf(answer.at("code")) : code).toUpper();
+    info.code = (presentNotNull(answer, "code") ? jsonScalarText(answer.at("code")) : code).toUpper();
     if (presentNotNull(answer, "label")) {
         if (!answer.at("label").is_string())
             throw std::runtime_error(QStringLiteral("The key's \"label\" is not a string but %1")
                                          .arg(QString::fromUtf8(answer.at("label").type_name()))
                                          .toStdString());
-        info.label = textOf(answer.at("label"));
+        info.label = jsonScalarText(answer.at("label"));
     }
-    info.status = presentNotNull(answer, "status") ? textOf(answer.at("status")) : QString();
+    info.status = presentNotNull(answer, "status") ? jsonScalarText(answer.at("status")) : QString();
     co_return info;
 }

@@ -1,5 +1,6 @@
 #include "api/kiv_profile.h"
 
+#include "core/json_text.h"
 #include "vpn/domain_normalize.h"
 
 #include <algorithm>
@@ -44,20 +45,14 @@ const Json* strict(const Json& object, const char* key, bool (Json::*isExpected)
     return value;
 }
 
-QString scalarText(const Json& value) {
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
 QString text(const Json& object, const char* key, const QString& fallback = {}) {
     const Json* value = present(object, key);
-    return value ? scalarText(*value) : fallback;
+    return value ? jsonScalarText(*value) : fallback;
 }
 
 std::optional<QString> optionalText(const Json& object, const char* key) {
     const Json* value = present(object, key);
-    return value ? std::optional<QString>(scalarText(*value)) : std::nullopt;
+    return value ? std::optional<QString>(jsonScalarText(*value)) : std::nullopt;
 }
 
 QString trimmedText(const Json& object, const char* key) {
@@ -90,7 +85,7 @@ int truncatedNumber(const Json& object, const char* key, int fallback) {
 QStringList elementTexts(const Json& list) {
     QStringList texts;
     for (const Json& element : list)
-        texts.append(scalarText(element));
+        texts.append(jsonScalarText(element));
     return texts;
 }
 
@@ -98,7 +93,7 @@ QStringList elementTexts(const Json& list) {
 QStringList strs(const Json& object, const char* key) {
     QStringList texts;
     for (const Json& element : listOrEmpty(object, key)) {
-        const QString value = element.is_null() ? QString() : scalarText(element).trimmed();
+        const QString value = element.is_null() ? QString() : jsonScalarText(element).trimmed();
         if (!value.isEmpty())
             texts.append(value);
     }
@@ -114,7 +109,7 @@ std::vector<GroupedDomainEntry> domains(const Json& object, const char* key, con
                 entries.push_back({domain, text(element, "preset", defaultPreset),
                                    optionalText(element, "groupKey"), optionalText(element, "groupLabel")});
         } else if (!element.is_null()) {
-            const QString domain = scalarText(element).trimmed();
+            const QString domain = jsonScalarText(element).trimmed();
             if (!domain.isEmpty())
                 entries.push_back({domain, defaultPreset, std::nullopt, std::nullopt});
         }
@@ -290,9 +285,9 @@ KivProfile KivProfile::fromJson(const Json& object) {
     strict(object, "role", &Json::is_string, "a string");
     strict(keyObject, "status", &Json::is_string, "a string", "key.status");
     if (const Json* code = strict(keyObject, "code", &Json::is_string, "a string", "key.code"))
-        profile.code = scalarText(*code);
+        profile.code = jsonScalarText(*code);
     if (const Json* label = strict(keyObject, "label", &Json::is_string, "a string", "key.label"))
-        profile.label = scalarText(*label);
+        profile.label = jsonScalarText(*label);
     return profile;
 }
 

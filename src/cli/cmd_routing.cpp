@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/profile_json.h"
+#include "core/json_text.h"
 #include "platform/preference_store.h"
 #include "vpn/routing_prefs.h"
 
@@ -10,13 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 const char* const name = "routing";
-
-Json texts(const QStringList& list) {
-    Json array = Json::array();
-    for (const QString& text : list)
-        array.push_back(text.toStdString());
-    return array;
-}
 
 Json groups(const std::vector<RoutingDomainGroup>& list) {
     Json array = Json::array();
@@ -52,17 +46,17 @@ int run(const QStringList& args) {
 
         Json out;
         out["mode"] = proxyModeName(state.mode).toStdString();
-        out["alwaysPresets"] = texts(state.alwaysPresets.sorted());
-        out["neverPresets"] = texts(state.neverPresets.sorted());
-        out["alwaysDomains"] = texts(state.alwaysDomains);
-        out["neverDomains"] = texts(state.neverDomains);
+        out["alwaysPresets"] = jsonTextList(state.alwaysPresets.sorted());
+        out["neverPresets"] = jsonTextList(state.neverPresets.sorted());
+        out["alwaysDomains"] = jsonTextList(state.alwaysDomains);
+        out["neverDomains"] = jsonTextList(state.neverDomains);
         out["alwaysDomainGroups"] = groups(state.alwaysDomainGroups);
         out["neverDomainGroups"] = groups(state.neverDomainGroups);
         if (profile) {
-            out["effectiveAlwaysPresets"] = texts(state.effectiveAlwaysPresets().sorted());
-            out["effectiveNeverPresets"] = texts(state.effectiveNeverPresets().sorted());
-            out["proxyDomains"] = texts(RoutingRules::routeDomains(state, *profile));
-            out["presetsForConfig"] = texts(RoutingRules::routingPresetsForConfig(state).sorted());
+            out["effectiveAlwaysPresets"] = jsonTextList(state.effectiveAlwaysPresets().sorted());
+            out["effectiveNeverPresets"] = jsonTextList(state.effectiveNeverPresets().sorted());
+            out["proxyDomains"] = jsonTextList(RoutingRules::routeDomains(state, *profile));
+            out["presetsForConfig"] = jsonTextList(RoutingRules::routingPresetsForConfig(state).sorted());
             out["hasWhitelistTraffic"] = RoutingRules::hasWhitelistTraffic(state, *profile);
         }
         cli::printJson(out);

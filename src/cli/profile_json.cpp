@@ -1,6 +1,7 @@
 #include "cli/profile_json.h"
 
 #include "cli/command.h"
+#include "core/json_text.h"
 
 namespace cli {
 
@@ -10,13 +11,6 @@ using Json = nlohmann::ordered_json;
 
 std::string utf8(const QString& text) {
     return text.toStdString();
-}
-
-Json stringList(const QStringList& texts) {
-    Json list = Json::array();
-    for (const QString& text : texts)
-        list.push_back(utf8(text));
-    return list;
 }
 
 Json groupList(const std::vector<DomainGroup>& groups) {
@@ -73,7 +67,7 @@ Json profileToJson(const KivProfile& profile) {
         entries.push_back({{"domain", utf8(entry.domain)}, {"preset", utf8(entry.preset)}});
     Json clientDefaults = nullptr;
     if (profile.clientDefaults)
-        clientDefaults = {{"presets", stringList(profile.clientDefaults->presets)},
+        clientDefaults = {{"presets", jsonTextList(profile.clientDefaults->presets)},
                           {"alwaysDomainGroups", groupList(profile.clientDefaults->alwaysDomainGroups)},
                           {"neverDomainGroups", groupList(profile.clientDefaults->neverDomainGroups)}};
 
@@ -81,8 +75,8 @@ Json profileToJson(const KivProfile& profile) {
     document["code"] = hidden(profile.code);
     document["label"] = profile.label ? Json(utf8(*profile.label)) : Json(nullptr);
     document["endpoints"] = std::move(endpoints);
-    document["domains"] = stringList(profile.domains);
-    document["presets"] = stringList(profile.presets);
+    document["domains"] = jsonTextList(profile.domains);
+    document["presets"] = jsonTextList(profile.presets);
     document["entries"] = std::move(entries);
     document["clientDefaults"] = std::move(clientDefaults);
     return document;

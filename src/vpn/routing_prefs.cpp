@@ -1,5 +1,6 @@
 #include "vpn/routing_prefs.h"
 
+#include "core/json_text.h"
 #include "platform/preference_store.h"
 #include "vpn/domain_normalize.h"
 
@@ -109,7 +110,7 @@ void RoutingPrefs::_saveGroupsToPrefs(PreferenceStore& store, const QString& key
     for (const RoutingDomainGroup& group : groups)
         list.push_back(group.toJson());
     // Compact, with non-ASCII characters written as themselves.
-    store.setText(key, QString::fromStdString(list.dump(-1, ' ', false, Json::error_handler_t::replace)));
+    store.setText(key, QString::fromStdString(compactJson(list)));
 }
 
 std::vector<RoutingDomainGroup> RoutingPrefs::_loadGroupsFromPrefs(PreferenceStore& store,

@@ -1,6 +1,7 @@
 #include "vpn/routing_state.h"
 
 #include "api/kiv_profile.h"
+#include "core/json_text.h"
 #include "vpn/discord_routes.h"
 #include "vpn/domain_normalize.h"
 
@@ -14,18 +15,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString jsonText(const Json& value) {
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
 // The text of a key, or the fallback when it is missing or null.
 QString textOf(const Json& object, const char* key, const QString& fallback) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return fallback;
-    return jsonText(*it);
+    return jsonScalarText(*it);
 }
 
 bool isJsonFalse(const Json& object, const char* key) {

@@ -1,5 +1,6 @@
 #include "vpn/singbox_config.h"
 
+#include "core/json_text.h"
 #include "vpn/discord_routes.h"
 #include "vpn/domain_normalize.h"
 #include "vpn/telegram_routes.h"
@@ -14,13 +15,6 @@ const char* const directResolver = "dns-direct";
 
 std::string utf8(const QString& text) {
     return text.toStdString();
-}
-
-Json stringList(const QStringList& texts) {
-    Json list = Json::array();
-    for (const QString& text : texts)
-        list.push_back(utf8(text));
-    return list;
 }
 
 // Built field by field: there is one of these per domain, and a braced list would copy every part.
@@ -82,7 +76,7 @@ Json SingboxConfigBuilder::_dns(const QStringList& domains, ProxyMode mode) {
     Json rules = Json::array();
     if (fakeIp) {
         servers.push_back({{"type", "fakeip"}, {"tag", "dns-fakeip"}, {"inet4_range", "198.18.0.0/15"}});
-        rules.push_back({{"domain_suffix", stringList(domains)},
+        rules.push_back({{"domain_suffix", jsonTextList(domains)},
                          {"query_type", Json::array({"A", "AAAA"})},
                          {"server", "dns-fakeip"}});
     }
@@ -147,11 +141,13 @@ Json SingboxConfigBuilder::_route(const QStringList& domains, ProxyMode mode, bo
         for (const QString& domain : domains)
             rules.push_back(domainRule(domain, "direct"));
     if (wantTelegram)
-        rules.push_back(
-            {{"ip_cidr", stringList(TelegramRoutes::ipCidrs())}, {"action", "route"}, {"outbound", "proxy"}});
+        rules.push_back({{"ip_cidr", jsonTextList(TelegramRoutes::ipCidrs())},
+                         {"action", "route"},
+                         {"outbound", "proxy"}});
     if (wantDiscord)
-        rules.push_back(
-            {{"ip_cidr", stringList(DiscordRoutes::ipCidrs())}, {"action", "route"}, {"outbound", "proxy"}});
+        rules.push_back({{"ip_cidr", jsonTextList(DiscordRoutes::ipCidrs())},
+                         {"action", "route"},
+                         {"outbound", "proxy"}});
     if (whitelist)
         rules.push_back({{"action", "sniff"}, {"timeout", "300ms"}});
     rules.push_back({{"type", "logical"},
