@@ -14,7 +14,8 @@
 HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing, QObject* parent)
     : QObject(parent), _prefs(prefs), _api(std::move(parts.api)), _tunnel(std::move(parts.tunnel)),
       _presence(std::move(parts.presence)), _secrets(std::move(parts.secrets)), _keys(prefs, *_secrets),
-      _links(parts.links), _theme(parts.theme), _makeTray(std::move(parts.makeTray)), _timing(timing),
+      _links(parts.links), _theme(parts.theme), _makeTray(std::move(parts.makeTray)),
+      _window(parts.window), _quit(std::move(parts.quit)), _timing(timing),
       _status(texts::notConnected), _reconnects([this] { return _reconnectIfNeeded(); }),
       _session(timing.sessionTick, [this] {
           if (_attached && _state == VpnUiState::connected)

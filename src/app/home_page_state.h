@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class AppWindow;
 class KivThemeController;
 class PreferenceStore;
 class HomePageState;
@@ -35,6 +36,10 @@ struct HomePageParts {
     std::unique_ptr<SecretStore> secrets;
     DeepLinkSource* links = nullptr;
     KivThemeController* theme = nullptr;
+    // The main window; absent in tests that do not close it.
+    AppWindow* window = nullptr;
+    // Ends the application; called once an exit's stop sequence is over.
+    std::function<void()> quit;
     // Builds the tray once attached; absent where the desktop has none.
     std::function<std::unique_ptr<HomeTray>(HomePageState&)> makeTray;
 };
@@ -165,6 +170,11 @@ public:
     QCoro::Task<> _syncTrayAwait();
     void _refreshTray();
 
+    // Window close and exit.
+    QCoro::Task<> onCloseRequest();
+    QCoro::Task<> _hideToTray();
+    QCoro::Task<> _exitApp();
+
     // Key entry and deep links.
     QString _displayName() const;
     static QString _labelOf(const QString& code, const std::optional<QString>& label);
@@ -195,6 +205,7 @@ private:
     void _showMessage(const QString& text) { Q_EMIT messageBar(text); }
     bool _overtaken(quint64 generation) const { return !_attached || _connectGen != generation; }
     QCoro::Task<> _stopAfterDispose();
+    QCoro::Task<> _stopForExit();
     void _showTunnelUp(const KivProfile& profile, bool keepSessionStart);
     QCoro::Task<> _failAttempt(quint64 generation, std::exception_ptr failure);
 
@@ -207,6 +218,8 @@ private:
     DeepLinkSource* _links;
     KivThemeController* _theme;
     std::function<std::unique_ptr<HomeTray>(HomePageState&)> _makeTray;
+    AppWindow* _window;
+    std::function<void()> _quit;
     HomePageUi* _ui = nullptr;
     const Timing _timing;
 
@@ -233,6 +246,7 @@ private:
     bool _applyingLink = false;
     SessionClock _session;
     std::unique_ptr<HomeTray> _tray;
+    bool _closeDialogOpen = false;
     bool _disconnecting = false;
     std::shared_ptr<CompletionLatch> _stopped;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/kiv_profile.h"
+#include "desktop/kiv_tray.h"
 #include "vpn/routing_state.h"
 
 #include <QCoroTask>
@@ -26,6 +27,12 @@ struct SettingsPageArgs {
     std::function<QCoro::Task<>()> onEmergencyReset;
 };
 
+// The close dialog's answer: hide or exit, and whether "Запомнить выбор" was ticked.
+struct CloseAnswer {
+    CloseAction action = CloseAction::ask;
+    bool remember = false;
+};
+
 // What only a screen can give the controller. Every answer is awaited; the screens implement it, tests
 // answer through a fake.
 class HomePageUi {
@@ -42,6 +49,8 @@ public:
     virtual QCoro::Task<> openSettings(SettingsPageArgs args) = 0;
     virtual QCoro::Task<> showWindow() = 0;
     virtual QCoro::Task<> focusWindow() = 0;
+    // The dialog "Скрыть или выйти?"; none when it was closed without an answer (Escape).
+    virtual QCoro::Task<std::optional<CloseAnswer>> askClose() = 0;
 };
 
 // Links of the kiv scheme: the one that started the program and those that arrive later.

@@ -52,4 +52,6 @@ public:
     virtual QCoro::Task<> init() = 0;
     virtual QCoro::Task<> refreshMenu(bool force = false) = 0;
     virtual QCoro::Task<> destroy() = 0;
+    // False where the desktop shows no tray icons (then hiding the window would lose it).
+    virtual bool available() const { return true; }
 };

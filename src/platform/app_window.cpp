@@ -33,6 +33,11 @@ void QuickAppWindow::hide() {
         m_window->hide();
 }
 
+void QuickAppWindow::minimize() {
+    if (m_window)
+        m_window->showMinimized();
+}
+
 void QuickAppWindow::destroy() {
     if (!m_window)
         return;

@@ -16,6 +16,8 @@ public:
     virtual void show() = 0;
     virtual void focus() = 0;
     virtual void hide() = 0;
+    // To the task bar: where the desktop has no tray, hiding would leave no way back.
+    virtual void minimize() = 0;
     // Takes the window away for good.
     virtual void destroy() = 0;
 
@@ -36,6 +38,7 @@ public:
     void show() override;
     void focus() override;
     void hide() override;
+    void minimize() override;
     void destroy() override;
 
     QQuickWindow* window() const { return m_window; }

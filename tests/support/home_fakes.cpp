@@ -61,10 +61,10 @@ QCoro::Task<> FakeTunnel::start(QStringList domains, KivEndpoint endpoint, Proxy
 
 QCoro::Task<> FakeTunnel::stop(bool settle) {
     m_journal << (settle ? QStringLiteral("tunnel stop") : QStringLiteral("tunnel stop unsettled"));
+    co_await stopGates.pass();
     if (stopFailure)
         throw StateFailure(*stopFailure);
     running = false;
-    co_return;
 }
 
 QCoro::Task<> FakeTunnel::emergencyReset() {
@@ -195,6 +195,17 @@ QCoro::Task<> FakeHomeUi::showWindow() {
 QCoro::Task<> FakeHomeUi::focusWindow() {
     m_journal << QStringLiteral("window focus");
     co_return;
+}
+
+QCoro::Task<std::optional<CloseAnswer>> FakeHomeUi::askClose() {
+    m_journal << QStringLiteral("close dialog");
+    ++closeDialogs;
+    co_await closeGates.pass();
+    if (closeAnswers.empty())
+        co_return std::nullopt;
+    const std::optional<CloseAnswer> answer = closeAnswers.front();
+    closeAnswers.pop_front();
+    co_return answer;
 }
 
 QCoro::Task<std::optional<QUrl>> FakeDeepLinks::initialLink() {

@@ -61,6 +61,7 @@ public:
     QList<StartCall> starts;
     GateQueue startGates;
     GateQueue resetGates;
+    GateQueue stopGates;
     // A failure every start (or stop, reset) throws, as StateFailure with this message.
     std::optional<QString> startFailure;
     std::optional<QString> stopFailure;
@@ -120,6 +121,8 @@ public:
     QCoro::Task<> init() override;
     QCoro::Task<> refreshMenu(bool force) override;
     QCoro::Task<> destroy() override;
+    bool available() const override { return shown; }
+    bool shown = true;
 
 private:
     QStringList& m_journal;
@@ -162,6 +165,12 @@ public:
     QCoro::Task<> openSettings(SettingsPageArgs args) override;
     QCoro::Task<> showWindow() override;
     QCoro::Task<> focusWindow() override;
+
+    // Answers of the close dialog; an empty queue answers as Escape would. closeGates can hold it open.
+    std::deque<std::optional<CloseAnswer>> closeAnswers;
+    GateQueue closeGates;
+    int closeDialogs = 0;
+    QCoro::Task<std::optional<CloseAnswer>> askClose() override;
 
 private:
     QStringList& m_journal;

@@ -13,6 +13,8 @@ HomePageTiming HomeRig::shortTiming() {
     timing.sessionTick = 20ms;
     timing.messageBar = 40ms;
     timing.bootPoll = 5ms;
+    timing.exitFinalReport = 80ms;
+    timing.exitTunnelStop = 200ms;
     return timing;
 }
 
@@ -47,8 +49,17 @@ HomeRig::HomeRig(Options options) : prefs(dir.filePath(QStringLiteral("prefs.jso
     parts.presence = std::move(presenceFake);
     parts.secrets = std::move(secretsFake);
     parts.links = &links;
+    parts.window = &window;
+    parts.quit = [this] {
+        ++quits;
+        journal << QStringLiteral("quit");
+    };
     if (options.tray)
-        parts.makeTray = [this](HomePageState&) { return std::make_unique<FakeTray>(journal); };
+        parts.makeTray = [this, available = options.trayAvailable](HomePageState&) {
+            auto tray = std::make_unique<FakeTray>(journal);
+            tray->shown = available;
+            return tray;
+        };
     home = std::make_unique<HomePageState>(prefs, std::move(parts), options.timing);
     home->setUi(&ui);
     QObject::connect(home.get(), &HomePageState::changed, [this] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/home_page_state.h"
+#include "fake_app_window.h"
 #include "home_fakes.h"
 #include "platform/preference_store.h"
 
@@ -16,6 +17,8 @@ public:
     struct Options {
         HomePageTiming timing = shortTiming();
         bool tray = false;
+        // With a tray: whether the desktop shows it.
+        bool trayAvailable = true;
     };
     HomeRig() : HomeRig(Options{}) {}
     explicit HomeRig(Options options);
@@ -47,6 +50,8 @@ public:
     MemorySecretStore* secrets;
     FakeHomeUi ui{journal};
     FakeDeepLinks links;
+    FakeAppWindow window;
+    int quits = 0;
     std::unique_ptr<HomePageState> home;
     QStringList views;
     QStringList messages;

@@ -1,0 +1,50 @@
+#include "desktop/home_tray.h"
+
+#include "app/home_page_state.h"
+#include "core/spawn.h"
+#include "platform/app_window.h"
+#include "platform/tray_icon.h"
+
+KivHomeTray::KivHomeTray(HomePageState& home, std::unique_ptr<TrayIcon> icon, AppWindow& window,
+                         KivTrayTiming timing)
+    : m_icon(std::move(icon)) {
+    KivTrayController::Callbacks callbacks;
+    callbacks.getState = [&home] { return shownState(home); };
+    callbacks.getEndpoints = [&home] {
+        QList<TrayEndpoint> endpoints;
+        if (home.profile())
+            for (const KivEndpoint& endpoint : home.profile()->normalEndpoints())
+                endpoints.append({endpoint.id, endpoint.title});
+        return endpoints;
+    };
+    callbacks.getSelectedEndpointId = [&home] { return home.selectedEndpointId(); };
+    callbacks.onShowWindow = [&window] { spawn(showAndFocusWindow(window), QStringLiteral("show window")); };
+    // A press while connecting takes the disconnect path, which also ends a start under way.
+    callbacks.onToggleConnection = [&home]() -> QCoro::Task<> {
+        if (home.state() == VpnUiState::connected || home.tunnelRunning() ||
+            home.state() == VpnUiState::connecting)
+            co_await home._disconnect();
+        else if (home.profile())
+            co_await home._connect();
+    };
+    callbacks.onSelectEndpoint = [&home, this](QString id) -> QCoro::Task<> {
+        co_await home._onEndpointChanged(id);
+        co_await m_controller->refreshMenu(false);
+    };
+    callbacks.onExit = [&home]() -> QCoro::Task<> { co_await home._exitApp(); };
+    m_controller = std::make_unique<KivTrayController>(*m_icon, std::move(callbacks), timing);
+}
+
+KivHomeTray::~KivHomeTray() = default;
+
+bool KivHomeTray::available() const {
+    return m_icon->available();
+}
+
+VpnUiState KivHomeTray::shownState(const HomePageState& home) {
+    if (home.disconnecting())
+        return VpnUiState::idle;
+    if (home.state() == VpnUiState::idle && home.tunnelRunning())
+        return VpnUiState::connected;
+    return home.state();
+}

@@ -1,0 +1,231 @@
+#include "app/home_page_state.h"
+#include "core/spawn.h"
+#include "core/wait_for.h"
+#include "desktop/home_tray.h"
+#include "support/fake_tray_icon.h"
+#include "support/home_rig.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString code = QStringLiteral("AAAA1111");
+const QString closeKey = QStringLiteral("close_action");
+
+QStringList windowCalls(const HomeRig& rig) {
+    return rig.window.calls;
+}
+} // namespace
+
+class HomeWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultExitLimits() {
+        const HomePageTiming timing;
+        QCOMPARE(timing.exitFinalReport, 800ms);
+        QCOMPARE(timing.exitTunnelStop, 2000ms);
+    }
+
+    void storedChoiceDecidesWithoutAsking_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<QStringList>("window");
+        QTest::newRow("hide") << "hide" << 0 << QStringList{"hide"};
+        QTest::newRow("exit") << "exit" << 0 << QStringList{"destroy"};
+        QTest::newRow("ask") << "ask" << 1 << QStringList{};
+        QTest::newRow("anything else") << "Hide" << 1 << QStringList{};
+        QTest::newRow("nothing stored") << QString() << 1 << QStringList{};
+    }
+
+    void storedChoiceDecidesWithoutAsking() {
+        QFETCH(QString, stored);
+        QFETCH(int, dialogs);
+        QFETCH(QStringList, window);
+        HomeRig rig({HomeRig::shortTiming(), true});
+        rig.start();
+        if (!stored.isNull())
+            rig.prefs.setText(closeKey, stored);
+        waitForTask(rig.home->onCloseRequest()); // an empty answer queue answers as Escape
+        QCOMPARE(rig.ui.closeDialogs, dialogs);
+        QTRY_COMPARE(windowCalls(rig), window);
+    }
+
+    void twoCloseRequestsOpenOneDialog() {
+        HomeRig rig;
+        rig.start();
+        rig.ui.closeGates.hold = true;
+        spawn(rig.home->onCloseRequest());
+        QTRY_COMPARE(rig.ui.closeDialogs, 1);
+        waitForTask(rig.home->onCloseRequest());
+        QCOMPARE(rig.ui.closeDialogs, 1);
+        rig.ui.closeGates.next()->open();
+        QTRY_COMPARE(rig.ui.closeGates.waiting(), 0);
+        rig.ui.closeGates.hold = false;
+        waitForTask(rig.home->onCloseRequest()); // the dialog is closed again: a new request asks
+        QCOMPARE(rig.ui.closeDialogs, 2);
+    }
+
+    void escapeStoresNothingEvenWithTheBoxTicked() {
+        HomeRig rig;
+        rig.start();
+        rig.ui.closeAnswers.push_back(std::nullopt);
+        waitForTask(rig.home->onCloseRequest());
+        QVERIFY(!rig.prefs.contains(closeKey));
+        QVERIFY(rig.window.calls.isEmpty());
+    }
+
+    void rememberedHideIsStoredAndUsedLater() {
+        HomeRig rig({HomeRig::shortTiming(), true});
+        rig.start();
+        rig.ui.closeAnswers.push_back(CloseAnswer{CloseAction::hide, true});
+        waitForTask(rig.home->onCloseRequest());
+        QCOMPARE(rig.prefs.text(closeKey), QStringLiteral("hide"));
+        QCOMPARE(rig.window.calls, QStringList{"hide"});
+
+        waitForTask(rig.home->onCloseRequest());
+        QCOMPARE(rig.ui.closeDialogs, 1);
+        QCOMPARE(rig.window.calls, (QStringList{"hide", "hide"}));
+    }
+
+    void unrememberedAnswerStoresNothing() {
+        HomeRig rig({HomeRig::shortTiming(), true});
+        rig.start();
+        rig.ui.closeAnswers.push_back(CloseAnswer{CloseAction::hide, false});
+        waitForTask(rig.home->onCloseRequest());
+        QVERIFY(!rig.prefs.contains(closeKey));
+        QCOMPARE(rig.window.calls, QStringList{"hide"});
+    }
+
+    // Where the desktop shows no tray icon, a hidden window could not come back.
+    void hideMinimisesWithoutATray_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tray shown") << true << true << "hide";
+        QTest::newRow("tray not shown") << true << false << "minimize";
+        QTest::newRow("no tray") << false << false << "minimize";
+    }
+
+    void hideMinimisesWithoutATray() {
+        QFETCH(bool, tray);
+        QFETCH(bool, shown);
+        QFETCH(QString, expected);
+        HomeRig rig({HomeRig::shortTiming(), tray, shown});
+        rig.start();
+        waitForTask(rig.home->_hideToTray());
+        QCOMPARE(rig.window.calls, QStringList{expected});
+    }
+
+    // Tray and window go at once; the process itself ends only once the tunnel has stopped.
+    void exitEndsTheProcessOnlyAfterTheStop() {
+        HomeRig rig({HomeRig::shortTiming(), true});
+        rig.startLoggedIn(HomeRig::profile(code));
+        waitForTask(rig.home->_connect());
+        QCOMPARE(rig.home->state(), VpnUiState::connected);
+        rig.tunnel->stopGates.hold = true;
+        rig.journal.clear();
+
+        spawn(rig.home->_exitApp());
+        QTRY_COMPARE(rig.window.calls, QStringList{"destroy"});
+        QVERIFY(rig.journal.contains(QStringLiteral("tray destroy")));
+        QVERIFY(rig.journal.contains(QStringLiteral("presence stop final")));
+        QTRY_COMPARE(rig.tunnel->stopGates.waiting(), 1);
+        QTest::qWait(50);
+        QCOMPARE(rig.quits, 0);
+
+        rig.tunnel->stopGates.next()->open();
+        QTRY_COMPARE(rig.quits, 1);
+        QVERIFY(rig.journal.indexOf(QStringLiteral("tunnel stop unsettled")) <
+                rig.journal.indexOf(QStringLiteral("quit")));
+    }
+
+    // A stop that never ends does not keep the process for longer than its limit.
+    void exitGivesUpOnAHangingStopAtItsLimit() {
+        HomeRig rig({HomeRig::shortTiming(), true});
+        rig.startLoggedIn(HomeRig::profile(code));
+        rig.tunnel->stopGates.hold = true;
+        spawn(rig.home->_exitApp());
+        QTRY_COMPARE(rig.tunnel->stopGates.waiting(), 1);
+        QTRY_COMPARE(rig.quits, 1);
+        rig.tunnel->stopGates.next()->open();
+    }
+
+    void trayShowsTheEffectiveState_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("engineHeld");
+        QTest::addColumn<bool>("disconnecting");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("idle, nothing held")
+            << int(VpnUiState::idle) << false << false << int(VpnUiState::idle);
+        QTest::newRow("idle, engine held")
+            << int(VpnUiState::idle) << true << false << int(VpnUiState::connected);
+        QTest::newRow("failed, engine held")
+            << int(VpnUiState::failed) << true << false << int(VpnUiState::failed);
+        QTest::newRow("disconnecting")
+            << int(VpnUiState::connecting) << true << true << int(VpnUiState::idle);
+    }
+
+    void trayShowsTheEffectiveState() {
+        QFETCH(int, state);
+        QFETCH(bool, engineHeld);
+        QFETCH(bool, disconnecting);
+        QFETCH(int, shown);
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        if (state == int(VpnUiState::failed)) {
+            rig.tunnel->startFailure = QStringLiteral("порт занят");
+            waitForTask(rig.home->_connect());
+        }
+        if (disconnecting) {
+            waitForTask(rig.home->_connect());
+            rig.tunnel->stopGates.hold = true;
+            spawn(rig.home->_disconnect());
+            QTRY_VERIFY(rig.home->disconnecting());
+        }
+        rig.tunnel->running = engineHeld;
+        QCOMPARE(int(rig.home->state()), state);
+        QCOMPARE(int(KivHomeTray::shownState(*rig.home)), shown);
+        if (disconnecting)
+            rig.tunnel->stopGates.next()->open();
+    }
+
+    // The toggle follows the shown menu: "Отключить" while an engine is held, even when the state is idle,
+    // and the disconnect path for a failed state that still holds one.
+    void toggleDisconnectsWhileAnEngineIsHeld_data() {
+        QTest::addColumn<bool>("failedFirst");
+        QTest::newRow("idle") << false;
+        QTest::newRow("failed") << true;
+    }
+
+    void toggleDisconnectsWhileAnEngineIsHeld() {
+        QFETCH(bool, failedFirst);
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(code));
+        if (failedFirst) {
+            rig.tunnel->startFailure = QStringLiteral("порт занят");
+            waitForTask(rig.home->_connect());
+            rig.tunnel->startFailure.reset();
+        }
+        rig.tunnel->running = true;
+        auto owned = std::make_unique<FakeTrayIcon>();
+        FakeTrayIcon* tray = owned.get();
+        KivHomeTray homeTray(*rig.home, std::move(owned), rig.window);
+        waitForTask(homeTray.init());
+        const QString expectedLabel =
+            failedFirst ? QStringLiteral("Подключить") : QStringLiteral("Отключить");
+        QStringList labels;
+        for (const TrayMenuItem& item : tray->lastMenu())
+            labels << item.label;
+        QVERIFY2(labels.contains(expectedLabel), qPrintable(labels.join(QLatin1Char(','))));
+        rig.journal.clear();
+        tray->choose(QStringLiteral("toggle"));
+        QTRY_COMPARE(rig.view(), QStringLiteral("idle|Не подключено|Отключено"));
+        QVERIFY(!rig.journal.contains(QStringLiteral("tunnel start")));
+        waitForTask(homeTray.destroy());
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeWindowTest)
+#include "tst_home_window.moc"
