@@ -217,7 +217,8 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         waitForTask(rig.process.stop(settle));
-        QCOMPARE(elapsed.elapsed() >= 1000, settle);
+        // Qt's coarse timers may end a 1 s wait up to 5 % early.
+        QCOMPARE(elapsed.elapsed() >= 900, settle);
     }
 
     void engineEndingByItselfReachesOnExit() {
