@@ -27,7 +27,17 @@ struct SettingsPageArgs {
     std::function<QCoro::Task<>()> onEmergencyReset;
 };
 
-// The close dialog's answer: hide or exit, and whether "Запомнить выбор" was ticked.
+// What the close dialog says: a title, a text, a check box and two buttons (hide, then exit as the
+// primary one). Clicking beside the dialog does not close it; the box starts clear.
+struct CloseDialogTexts {
+    QString title;
+    QString text;
+    QString remember;
+    QString hide;
+    QString exit;
+};
+
+// The close dialog's answer: hide or exit, and whether the box was ticked when it was chosen.
 struct CloseAnswer {
     CloseAction action = CloseAction::ask;
     bool remember = false;
@@ -49,8 +59,8 @@ public:
     virtual QCoro::Task<> openSettings(SettingsPageArgs args) = 0;
     virtual QCoro::Task<> showWindow() = 0;
     virtual QCoro::Task<> focusWindow() = 0;
-    // The dialog "Скрыть или выйти?"; none when it was closed without an answer (Escape).
-    virtual QCoro::Task<std::optional<CloseAnswer>> askClose() = 0;
+    // The close dialog; none when it was closed without an answer (Escape).
+    virtual QCoro::Task<std::optional<CloseAnswer>> askClose(CloseDialogTexts texts) = 0;
 };
 
 // Links of the kiv scheme: the one that started the program and those that arrive later.

@@ -48,7 +48,11 @@ QCoro::Task<> HomePageState::onCloseRequest() {
         co_return;
 
     _closeDialogOpen = true;
-    const std::optional<CloseAnswer> answer = co_await _ui->askClose();
+    CloseDialogTexts dialog{QStringLiteral("Скрыть или выйти?"),
+                            QStringLiteral("Скрыть — приложение останется в трее, VPN не отключится."),
+                            QStringLiteral("Запомнить выбор"), QStringLiteral("Скрыть"),
+                            QStringLiteral("Выйти")};
+    const std::optional<CloseAnswer> answer = co_await _ui->askClose(std::move(dialog));
     if (!self)
         co_return;
     _closeDialogOpen = false;

@@ -1,11 +1,14 @@
 #include "app/home_page_parts.h"
 #include "app/home_page_state.h"
+#include "core/spawn.h"
 #include "core/wait_for.h"
 #include "platform/preference_store.h"
 #include "support/engine_test_values.h"
+#include "support/fake_app_window.h"
 #include "support/home_fakes.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
+#include "support/standin_state.h"
 #include "support/task_failure.h"
 #include "support/test_service.h"
 
@@ -49,21 +52,12 @@ QString describe(const RecordedRequest& request) {
     return line + QLatin1Char(' ') + fields.join(QLatin1Char(' '));
 }
 
-} // namespace
-
-// The whole road with the real tunnel, service client and presence reporter: the stand-in engine and
-// tools in a throw-away installation, the test service on this machine.
-class HomeRoadTest : public QObject {
-    Q_OBJECT
-
-private Q_SLOTS:
-    void powerButtonToConnectedAndBack() {
-        StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
-        QVERIFY(fixture.isValid());
-        TestService service;
+// The real parts over the stand-in engine and tools in a throw-away installation and the test service,
+// with the key stored beforehand.
+struct Road {
+    Road() {
         ScriptedAnswer profile;
         profile.body = sampleProfile();
-        QVERIFY(!profile.body.isEmpty());
         service.script(QStringLiteral("/api/profile"), profile);
         ScriptedAnswer ok;
         ok.body = "{\"ok\":true}";
@@ -75,9 +69,34 @@ private Q_SLOTS:
         auto secrets = std::make_unique<MemorySecretStore>();
         secrets->entries.insert(QStringLiteral("access_code"), key);
         parts.secrets = std::move(secrets);
-        QTemporaryDir dir;
-        PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.json")));
-        HomePageState home(prefs, std::move(parts));
+        parts.window = &window;
+        parts.quit = [this] { whenQuit(); };
+        home = std::make_unique<HomePageState>(prefs, std::move(parts));
+    }
+
+    StandinFixture fixture{QStringLiteral(KIV_TEST_BIN_DIR)};
+    TestService service;
+    QTemporaryDir dir;
+    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.json"))};
+    FakeAppWindow window;
+    std::function<void()> whenQuit = [] {};
+    std::unique_ptr<HomePageState> home;
+};
+
+} // namespace
+
+// The whole road with the real tunnel, service client and presence reporter: the stand-in engine and
+// tools in a throw-away installation, the test service on this machine.
+class HomeRoadTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void powerButtonToConnectedAndBack() {
+        Road road;
+        QVERIFY(road.fixture.isValid());
+        HomePageState& home = *road.home;
+        StandinFixture& fixture = road.fixture;
+        TestService& service = road.service;
 
         QStringList transcript;
         QObject::connect(&home, &HomePageState::changed, [&] {
@@ -136,6 +155,32 @@ private Q_SLOTS:
         transcript << QStringLiteral("tools run: ") + toolsRun.join(QLatin1Char(' '));
         for (const QString& line : transcript)
             qInfo().noquote() << line;
+    }
+
+    // Exit takes the tray and the window away at once, but the process ends only once the engine is gone.
+    void exitWhileConnectedEndsTheProcessAfterTheEngine() {
+        Road road;
+        QVERIFY(road.fixture.isValid());
+        HomePageState& home = *road.home;
+        home.attach();
+        QTRY_VERIFY(!home.booting());
+        home.pressPower();
+        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::connected, 15000);
+        const qint64 engine = road.fixture.engineStarts().value(0).pid;
+        QVERIFY(engine > 0 && StandinState::isAlive(engine));
+
+        int quits = 0;
+        bool engineAliveAtQuit = true;
+        road.whenQuit = [&] {
+            ++quits;
+            engineAliveAtQuit = home.tunnelRunning() || StandinState::isAlive(engine);
+        };
+        spawn(home._exitApp());
+        QTRY_COMPARE(road.window.calls, QStringList{QStringLiteral("destroy")});
+        QTRY_COMPARE_WITH_TIMEOUT(quits, 1, 10000);
+        QVERIFY(!engineAliveAtQuit);
+        home.dispose();
+        waitForTask(home.waitUntilStopped());
     }
 };
 

@@ -83,6 +83,10 @@ private Q_SLOTS:
         waitForTask(rig.home->onCloseRequest());
         QCOMPARE(rig.prefs.text(closeKey), QStringLiteral("hide"));
         QCOMPARE(rig.window.calls, QStringList{"hide"});
+        const CloseDialogTexts shown = *rig.ui.closeTexts;
+        QCOMPARE((QStringList{shown.title, shown.text, shown.remember, shown.hide, shown.exit}),
+                 (QStringList{"Скрыть или выйти?", "Скрыть — приложение останется в трее, VPN не отключится.",
+                              "Запомнить выбор", "Скрыть", "Выйти"}));
 
         waitForTask(rig.home->onCloseRequest());
         QCOMPARE(rig.ui.closeDialogs, 1);

@@ -197,8 +197,9 @@ QCoro::Task<> FakeHomeUi::focusWindow() {
     co_return;
 }
 
-QCoro::Task<std::optional<CloseAnswer>> FakeHomeUi::askClose() {
+QCoro::Task<std::optional<CloseAnswer>> FakeHomeUi::askClose(CloseDialogTexts texts) {
     m_journal << QStringLiteral("close dialog");
+    closeTexts = std::move(texts);
     ++closeDialogs;
     co_await closeGates.pass();
     if (closeAnswers.empty())

@@ -170,7 +170,8 @@ public:
     std::deque<std::optional<CloseAnswer>> closeAnswers;
     GateQueue closeGates;
     int closeDialogs = 0;
-    QCoro::Task<std::optional<CloseAnswer>> askClose() override;
+    std::optional<CloseDialogTexts> closeTexts;
+    QCoro::Task<std::optional<CloseAnswer>> askClose(CloseDialogTexts texts) override;
 
 private:
     QStringList& m_journal;
