@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/home_page_ui.h"
+
+#include <QLocalServer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// The kiv links of this user's session. The first running client owns a local socket that only this user
+// can reach; a second start hands its link over to that socket and ends, so links opened while the client
+// runs reach the running one.
+class SingleInstanceLinks : public DeepLinkSource {
+    Q_OBJECT
+public:
+    // The kiv link among a command line's arguments, if any.
+    static std::optional<QUrl> linkInArguments(const QStringList& arguments);
+
+    // Becomes the running instance, or, when one already runs, hands it the link (if any) and answers null.
+    static std::unique_ptr<SingleInstanceLinks> claim(const QString& socketName,
+                                                      const QStringList& arguments);
+
+    QCoro::Task<std::optional<QUrl>> initialLink() override;
+
+private:
+    SingleInstanceLinks(std::optional<QUrl> startLink, std::unique_ptr<QLocalServer> server);
+    void acceptConnection();
+
+    std::optional<QUrl> m_startLink;
+    std::unique_ptr<QLocalServer> m_server;
+};
+
+// Registers the kiv scheme for this user so the system opens such links with this program. Does nothing
+// where the desktop registers schemes through installed files.
+void registerKivScheme(const QString& programPath);
