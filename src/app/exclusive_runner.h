@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/completion_latch.h"
+#include "core/completion_latch.h"
 
 #include <QCoroTask>
 

@@ -2,7 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 
-#include "desktop/completion_latch.h"
+#include "core/completion_latch.h"
 
 namespace {
 

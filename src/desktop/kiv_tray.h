@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/vpn_ui_state.h"
-#include "desktop/completion_latch.h"
+#include "core/completion_latch.h"
 #include "platform/tray_icon.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 #include "app/home_page_ui.h"
 #include "app/home_seams.h"
 #include "app/secret_store.h"
-#include "desktop/completion_latch.h"
+#include "core/completion_latch.h"
 
 #include <QList>
 #include <QMap>
