@@ -23,9 +23,7 @@ public:
     // Loads the main window; false when the QML could not be loaded.
     bool load();
 
-    QQmlApplicationEngine& engine() { return m_engine; }
     KivPalette& palette() { return m_palette; }
-    KivThemeController& theme() { return m_theme; }
     QQuickWindow* window() const;
     QuickAppWindow* windowControl() const { return m_window.get(); }
 

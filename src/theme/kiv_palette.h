@@ -24,7 +24,6 @@ public:
 
     bool dark() const { return m_target.dark; }
     QVariantMap colors() const { return m_colors; }
-    const KivColorScheme& scheme() const { return m_target; }
 
     // Pins light or dark regardless of the preference (screenshots); nullopt follows the theme again.
     void setForcedDark(std::optional<bool> dark);

@@ -25,6 +25,8 @@ private Q_SLOTS:
         QCOMPARE(timing.sessionTick, 1000ms);
         QCOMPARE(timing.messageBar, 4000ms);
         QCOMPARE(timing.bootPoll, 50ms);
+        QCOMPARE(timing.exitFinalReport, 800ms);
+        QCOMPARE(timing.exitTunnelStop, 2000ms);
     }
 
     // Read as the screen reads it: through the properties.

@@ -7,8 +7,6 @@
 
 #include <QTest>
 
-using namespace std::chrono_literals;
-
 namespace {
 const QString code = QStringLiteral("AAAA1111");
 const QString closeKey = QStringLiteral("close_action");
@@ -22,12 +20,6 @@ class HomeWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void defaultExitLimits() {
-        const HomePageTiming timing;
-        QCOMPARE(timing.exitFinalReport, 800ms);
-        QCOMPARE(timing.exitTunnelStop, 2000ms);
-    }
-
     void storedChoiceDecidesWithoutAsking_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("dialogs");
