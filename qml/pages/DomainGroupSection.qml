@@ -1,0 +1,218 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The group section of one routing side on the settings page: the target group, the add-domain field,
+// the button for a new group and one card per group.
+ColumnLayout {
+    id: section
+    required property var pageState
+    required property var colors
+    required property bool always
+    readonly property var side: section.always ? section.pageState.alwaysSide : section.pageState.neverSide
+    readonly property var groups: section.side.groups
+    readonly property string sideName: section.always ? "always" : "never"
+
+    spacing: 8
+    Layout.fillWidth: true
+
+    Label {
+        text: section.side.explanation
+        color: section.colors.onSurfaceVariant
+        font.pixelSize: 13
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+    }
+
+    ColumnLayout {
+        visible: section.groups.length > 0
+        spacing: 2
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Label {
+            text: "Группа"
+            color: section.colors.onSurfaceVariant
+            font.pixelSize: 12
+        }
+        ComboBox {
+            objectName: section.sideName + "TargetGroup"
+            model: section.groups
+            textRole: "label"
+            valueRole: "id"
+            currentIndex: {
+                for (let i = 0; i < section.groups.length; ++i) {
+                    if (section.groups[i].id === section.side.targetGroupId)
+                        return i
+                }
+                return -1
+            }
+            onActivated: section.pageState.setTargetGroup(section.always, currentValue)
+            Layout.fillWidth: true
+        }
+    }
+
+    Rectangle {
+        color: section.colors.surfaceContainerHigh
+        radius: 16
+        implicitHeight: addRow.implicitHeight + 16
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        RowLayout {
+            id: addRow
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 8
+            spacing: 8
+            TextField {
+                objectName: section.sideName + "DomainField"
+                placeholderText: "example.com или https://…"
+                text: section.always ? section.pageState.alwaysDomainText : section.pageState.neverDomainText
+                onTextChanged: {
+                    if (section.always)
+                        section.pageState.alwaysDomainText = text
+                    else
+                        section.pageState.neverDomainText = text
+                }
+                onAccepted: section.pageState.addDomain(section.always)
+                Layout.fillWidth: true
+            }
+            TonalButton {
+                objectName: section.sideName + "AddDomain"
+                colors: section.colors
+                text: "Добавить"
+                icon.source: "qrc:/assets/icons/plus.svg"
+                onClicked: section.pageState.addDomain(section.always)
+            }
+        }
+    }
+
+    PageListRow {
+        visible: section.groups.length === 0
+        colors: section.colors
+        interactive: false
+        iconSource: "qrc:/assets/icons/info.svg"
+        title: section.side.emptyTitle
+        subtitle: "Попробуй \"Восстановить с сервера\"."
+    }
+
+    Button {
+        objectName: section.sideName + "AddGroup"
+        flat: true
+        text: "Добавить группу"
+        icon.source: "qrc:/assets/icons/folder_new.svg"
+        icon.color: section.colors.primary
+        font.capitalization: Font.MixedCase
+        Material.foreground: section.colors.primary
+        onClicked: section.pageState.addGroup(section.always)
+        Layout.alignment: Qt.AlignLeft
+        Layout.leftMargin: 8
+    }
+
+    Repeater {
+        model: section.groups
+        delegate: Rectangle {
+            id: card
+            required property var modelData
+            required property int index
+            objectName: section.sideName + "Group" + index
+            color: section.colors.surfaceContainerLow
+            border.color: section.colors.outlineVariant
+            radius: 12
+            implicitHeight: cardColumn.implicitHeight + 8
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+
+            ColumnLayout {
+                id: cardColumn
+                anchors.fill: parent
+                anchors.topMargin: 4
+                anchors.bottomMargin: 4
+                spacing: 4
+
+                PageListRow {
+                    objectName: card.objectName + "Header"
+                    colors: section.colors
+                    leftPadding: 12
+                    rightPadding: 4
+                    iconSource: card.modelData.collapsed ? "qrc:/assets/icons/chevron_right.svg"
+                                                         : "qrc:/assets/icons/chevron_down.svg"
+                    title: card.modelData.label
+                    subtitle: card.modelData.subtitle
+                    onClicked: section.pageState.toggleGroupCollapsed(section.always, card.index)
+                    ToolButton {
+                        objectName: card.objectName + "Edit"
+                        icon.source: "qrc:/assets/icons/edit.svg"
+                        icon.color: section.colors.onSurfaceVariant
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Редактировать группу"
+                        onClicked: section.pageState.editGroup(section.always, card.index)
+                    }
+                    Switch {
+                        objectName: card.objectName + "Switch"
+                        checked: card.modelData.enabled
+                        onToggled: section.pageState.setGroupEnabled(section.always, card.index, checked)
+                    }
+                }
+
+                Repeater {
+                    model: card.modelData.collapsed ? [] : card.modelData.items
+                    delegate: Rectangle {
+                        id: domainRow
+                        required property var modelData
+                        required property int index
+                        color: "transparent"
+                        border.color: section.colors.outlineVariant
+                        radius: 8
+                        implicitHeight: domainLine.implicitHeight + 4
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 8
+                        Layout.rightMargin: 8
+
+                        RowLayout {
+                            id: domainLine
+                            anchors.fill: parent
+                            anchors.leftMargin: 2
+                            anchors.rightMargin: 4
+                            spacing: 4
+                            ToolButton {
+                                icon.source: "qrc:/assets/icons/delete.svg"
+                                icon.color: section.colors.onSurfaceVariant
+                                onClicked: section.pageState.deleteItem(section.always, card.index, domainRow.index)
+                            }
+                            ColumnLayout {
+                                spacing: 0
+                                Layout.fillWidth: true
+                                Label {
+                                    text: domainRow.modelData.domain
+                                    color: section.colors.onSurface
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    text: domainRow.modelData.presetLabel
+                                    color: section.colors.onSurfaceVariant
+                                    font.pixelSize: 12
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                            }
+                            Switch {
+                                checked: domainRow.modelData.enabled
+                                enabled: card.modelData.enabled
+                                onToggled: section.pageState.setItemEnabled(section.always, card.index,
+                                                                            domainRow.index, checked)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,228 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The group editor: the group's name, its domains and switches, saving or deleting it. The back arrow
+// leaves without a result.
+Page {
+    id: page
+    objectName: "groupEditorPage"
+    required property var editor
+    required property var colors
+
+    background: Rectangle { color: page.colors.surface }
+
+    header: PageTitleBar {
+        colors: page.colors
+        title: page.editor.title
+        onBack: page.StackView.view.pop()
+        Button {
+            objectName: "saveButton"
+            flat: true
+            text: "Сохранить"
+            leftPadding: 8
+            rightPadding: 8
+            font.capitalization: Font.MixedCase
+            Material.foreground: page.colors.primary
+            onClicked: page.editor.save()
+        }
+    }
+
+    StackView.onRemoved: page.editor.pageClosed()
+
+    Connections {
+        target: page.editor
+        function onCloseRequested() {
+            if (page.StackView.view && page.StackView.view.currentItem === page)
+                page.StackView.view.pop()
+        }
+    }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: scroll.availableWidth
+            spacing: 12
+
+            Rectangle {
+                width: 64
+                height: 64
+                radius: 32
+                color: page.colors.primaryContainer
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 16
+                IconImage {
+                    anchors.centerIn: parent
+                    source: "qrc:/assets/icons/folder.svg"
+                    color: page.colors.onPrimaryContainer
+                    sourceSize: Qt.size(32, 32)
+                }
+            }
+
+            TextField {
+                id: nameField
+                objectName: "nameField"
+                text: page.editor.labelText
+                onTextChanged: page.editor.labelText = text
+                topPadding: 16
+                bottomPadding: 12
+                leftPadding: 16
+                rightPadding: 16
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 8
+                background: Rectangle {
+                    implicitHeight: 52
+                    radius: 4
+                    color: "transparent"
+                    border.width: nameField.activeFocus ? 2 : 1
+                    border.color: nameField.activeFocus ? page.colors.primary : page.colors.outline
+                    Label {
+                        text: "Название группы"
+                        x: 12
+                        y: -height / 2
+                        leftPadding: 4
+                        rightPadding: 4
+                        font.pixelSize: 12
+                        color: nameField.activeFocus ? page.colors.primary : page.colors.onSurfaceVariant
+                        background: Rectangle { color: page.colors.surface }
+                    }
+                }
+            }
+
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                TextField {
+                    objectName: "domainField"
+                    placeholderText: "Добавить домен"
+                    text: page.editor.domainText
+                    onTextChanged: page.editor.domainText = text
+                    onAccepted: page.editor.addDomain()
+                    Layout.fillWidth: true
+                }
+                TonalButton {
+                    objectName: "addDomainButton"
+                    colors: page.colors
+                    text: "Добавить"
+                    icon.source: "qrc:/assets/icons/plus.svg"
+                    onClicked: page.editor.addDomain()
+                }
+            }
+
+            PageListRow {
+                objectName: "groupSwitchRow"
+                colors: page.colors
+                title: "Трафик для группы через VPN"
+                subtitle: "Если выключить, вся группа станет direct."
+                onClicked: page.editor.setGroupEnabled(!page.editor.groupEnabled)
+                Switch {
+                    objectName: "groupSwitch"
+                    checked: page.editor.groupEnabled
+                    onToggled: page.editor.setGroupEnabled(checked)
+                }
+            }
+
+            Label {
+                objectName: "domainsHeading"
+                text: page.editor.heading
+                color: page.colors.primary
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+            }
+
+            Repeater {
+                model: page.editor.items
+                delegate: Rectangle {
+                    id: itemCard
+                    required property var modelData
+                    required property int index
+                    color: page.colors.surfaceContainerLow
+                    border.color: page.colors.outlineVariant
+                    radius: 12
+                    implicitHeight: itemLine.implicitHeight + 8
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+
+                    RowLayout {
+                        id: itemLine
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 4
+                        spacing: 8
+                        IconImage {
+                            source: "qrc:/assets/icons/drag_handle.svg"
+                            color: page.colors.onSurfaceVariant
+                            sourceSize: Qt.size(20, 20)
+                        }
+                        ColumnLayout {
+                            spacing: 0
+                            Layout.fillWidth: true
+                            Label {
+                                text: itemCard.modelData.domain
+                                color: page.colors.onSurface
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                text: itemCard.modelData.presetLabel
+                                color: page.colors.onSurfaceVariant
+                                font.pixelSize: 12
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                        Switch {
+                            checked: itemCard.modelData.enabled
+                            onToggled: page.editor.setItemEnabled(itemCard.index, checked)
+                        }
+                        ToolButton {
+                            icon.source: "qrc:/assets/icons/delete.svg"
+                            icon.color: page.colors.onSurfaceVariant
+                            onClicked: page.editor.deleteItem(itemCard.index)
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                visible: page.editor.showDeleteCard
+                color: page.colors.errorContainer !== undefined ? page.colors.errorContainer : page.colors.error
+                radius: 12
+                implicitHeight: deleteRow.implicitHeight
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 8
+                Layout.bottomMargin: 24
+                PageListRow {
+                    id: deleteRow
+                    objectName: "deleteGroupRow"
+                    anchors.fill: parent
+                    colors: page.colors
+                    titleColor: page.colors.onErrorContainer
+                    subtitleColor: page.colors.onErrorContainer
+                    title: "Удалить группу"
+                    subtitle: "Домены из этой группы будут убраны локально."
+                    onClicked: page.editor.deleteGroup()
+                    IconImage {
+                        source: "qrc:/assets/icons/delete.svg"
+                        color: page.colors.onErrorContainer
+                        sourceSize: Qt.size(24, 24)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The title bar of a pushed page: the back arrow, the title and the page's own actions at the end.
+ToolBar {
+    id: bar
+    required property var colors
+    property string title
+    default property alias actions: actionRow.data
+    signal back()
+
+    Material.background: bar.colors.surface
+    Material.foreground: bar.colors.onSurface
+    Material.elevation: 0
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 8
+        spacing: 4
+        ToolButton {
+            objectName: "backButton"
+            icon.source: "qrc:/assets/icons/arrow_back.svg"
+            icon.color: bar.colors.onSurface
+            onClicked: bar.back()
+        }
+        Label {
+            text: bar.title
+            font.pixelSize: 20
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 14
+            color: bar.colors.onSurface
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            id: actionRow
+            spacing: 4
+        }
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "vpn/routing_state.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+// The display label of a domain item's preset; a preset the table does not know is shown as it is.
+QString _presetLabels(const QString& preset);
+// A domain item as the pages show it: domain, presetLabel, enabled.
+QVariantMap domainItemView(const RoutingDomainItem& item);
+
+// What the group editor hands back when it closes with a result.
+struct DomainGroupEditorResult {
+    RoutingDomainGroup group;
+    bool deleted = false;
+};
+
+// The state behind the group editor page: it works on its own copy of one group and hands the result
+// back once, when the page closes. Leaving by the back arrow gives no result.
+class DomainGroupEditorPageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString labelText READ labelText WRITE setLabelText NOTIFY labelTextChanged)
+    Q_PROPERTY(QString domainText READ domainText WRITE setDomainText NOTIFY domainTextChanged)
+    Q_PROPERTY(bool groupEnabled READ groupEnabled NOTIFY changed)
+    Q_PROPERTY(QString heading READ heading NOTIFY changed)
+    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(bool showDeleteCard READ showDeleteCard CONSTANT)
+
+public:
+    DomainGroupEditorPageState(QString title, const RoutingDomainGroup& group, QString newDomainPreset,
+                               QObject* parent = nullptr);
+
+    QString title() const { return _title; }
+    QString labelText() const { return _labelCtrl; }
+    void setLabelText(const QString& text);
+    QString domainText() const { return _domainCtrl; }
+    void setDomainText(const QString& text);
+    bool groupEnabled() const { return _group.enabled; }
+    QString heading() const;
+    // One map per item: domain, presetLabel, enabled.
+    QVariantList items() const;
+    bool showDeleteCard() const { return _showDeleteCard; }
+
+    const RoutingDomainGroup& group() const { return _group; }
+    bool isFinished() const { return _finished; }
+    bool isPageClosed() const { return _pageClosed; }
+    // Set once the page has closed with a result; none after the back arrow.
+    std::optional<DomainGroupEditorResult> result() const { return _result; }
+
+    Q_INVOKABLE void addDomain() { _addDomain(); }
+    Q_INVOKABLE void save() { _save(); }
+    Q_INVOKABLE void deleteGroup();
+    Q_INVOKABLE void setGroupEnabled(bool enabled);
+    Q_INVOKABLE void setItemEnabled(int index, bool enabled);
+    // Removes every item with the domain of the item at index.
+    Q_INVOKABLE void deleteItem(int index);
+    // The page has left the screen, whatever the reason.
+    Q_INVOKABLE void pageClosed();
+
+    void _addDomain();
+    void _save();
+
+Q_SIGNALS:
+    void changed();
+    void labelTextChanged();
+    void domainTextChanged();
+    // Emitted exactly once, when the page closes; result() is readable then.
+    void finished();
+    // Asks the page to leave the screen.
+    void closeRequested();
+    // The page has left the screen.
+    void closed();
+
+private:
+    void _finish(std::optional<DomainGroupEditorResult> result);
+    void _close(DomainGroupEditorResult result);
+
+    const QString _title;
+    const QString _newDomainPreset;
+    const bool _showDeleteCard;
+    RoutingDomainGroup _group;
+    QString _labelCtrl;
+    QString _domainCtrl;
+    std::optional<DomainGroupEditorResult> _result;
+    bool _finished = false;
+    bool _pageClosed = false;
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "app/home_page_ui.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class DomainGroupEditorPageState;
+
+// The state behind the settings page. It works on its own copy of the routing state and sends a fresh
+// copy back through the page's callbacks after every routing change, so leaving the page needs no save
+// step. A group's collapse alone is not sent; it travels with the next change that is.
+//
+// The page is attached from construction until pageClosed(); work that waits re-checks that when it
+// resumes and, once detached, changes nothing the page would show.
+class SettingsPageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString themePreference READ themePreference NOTIFY changed)
+    Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
+    Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY changed)
+    Q_PROPERTY(bool resetting READ resetting NOTIFY changed)
+    Q_PROPERTY(bool restoring READ restoring NOTIFY changed)
+    Q_PROPERTY(QString serverSection READ serverSection NOTIFY changed)
+    Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
+    Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY changed)
+    Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY changed)
+    Q_PROPERTY(QString mode READ modeName NOTIFY changed)
+    Q_PROPERTY(QString modeExplanation READ modeExplanation NOTIFY changed)
+    Q_PROPERTY(QVariantMap alwaysSide READ alwaysSide NOTIFY changed)
+    Q_PROPERTY(QVariantMap neverSide READ neverSide NOTIFY changed)
+    Q_PROPERTY(QString alwaysDomainText READ alwaysDomainText WRITE setAlwaysDomainText NOTIFY
+                   alwaysDomainTextChanged)
+    Q_PROPERTY(
+        QString neverDomainText READ neverDomainText WRITE setNeverDomainText NOTIFY neverDomainTextChanged)
+
+public:
+    // A modal yes/no question; dismissing it answers no.
+    using Confirm =
+        std::function<QCoro::Task<bool>(QString title, QString text, QString yesLabel, QString noLabel)>;
+
+    SettingsPageState(SettingsPageArgs args, Confirm confirm, QObject* parent = nullptr);
+
+    // What the page reads.
+    QString themePreference() const;
+    bool hasProfile() const { return _args.profile.has_value(); }
+    QString keySubtitle() const;
+    bool resetting() const { return _resetting; }
+    bool restoring() const { return _restoring; }
+    // "list" with two or more offered servers, "single" for one plain row, "none".
+    QString serverSection() const;
+    // The offered servers as maps of id and title.
+    QVariantList servers() const;
+    QString resolvedServerId() const;
+    QString resolvedServerTitle() const;
+    QString modeName() const;
+    QString modeExplanation() const;
+    QVariantMap alwaysSide() const { return _domainGroupsEditor(true); }
+    QVariantMap neverSide() const { return _domainGroupsEditor(false); }
+    QString alwaysDomainText() const { return _alwaysDomainCtrl; }
+    void setAlwaysDomainText(const QString& text);
+    QString neverDomainText() const { return _neverDomainCtrl; }
+    void setNeverDomainText(const QString& text);
+
+    // What tests read.
+    bool isAttached() const { return _attached; }
+    const RoutingState& routing() const { return _routing; }
+    const std::optional<QString>& selectedEndpointId() const { return _selectedEndpointId; }
+    const std::optional<QString>& targetGroupId(bool always) const {
+        return always ? _alwaysTargetGroupId : _neverTargetGroupId;
+    }
+    std::vector<KivEndpoint> offeredServers() const;
+    std::optional<KivEndpoint> resolvedServer() const;
+
+    // The user's actions, as the page starts them.
+    Q_INVOKABLE void setThemePreference(const QString& name);
+    Q_INVOKABLE void changeKey();
+    Q_INVOKABLE void emergencyReset();
+    Q_INVOKABLE void selectServer(const QString& id);
+    Q_INVOKABLE void setMode(const QString& name);
+    Q_INVOKABLE void restore();
+    Q_INVOKABLE void addDomain(bool always) { _addDomain(always); }
+    Q_INVOKABLE void setTargetGroup(bool always, const QString& id);
+    Q_INVOKABLE void addGroup(bool always);
+    Q_INVOKABLE void editGroup(bool always, int groupIndex);
+    Q_INVOKABLE void toggleGroupCollapsed(bool always, int groupIndex);
+    Q_INVOKABLE void setGroupEnabled(bool always, int groupIndex, bool enabled);
+    // Inactive while the group is disabled.
+    Q_INVOKABLE void setItemEnabled(bool always, int groupIndex, int itemIndex, bool enabled);
+    // Removes every item of the group with the domain of the item at itemIndex.
+    Q_INVOKABLE void deleteItem(bool always, int groupIndex, int itemIndex);
+    // The page has left the screen, whatever the reason.
+    Q_INVOKABLE void pageClosed();
+
+    void _emit();
+    QCoro::Task<> _restore();
+    void _addDomain(bool always);
+    QCoro::Task<> _openGroupEditor(bool always, std::optional<RoutingDomainGroup> group = std::nullopt);
+    QVariantMap _domainGroupsEditor(bool always) const;
+    QCoro::Task<> _changeKey();
+    QCoro::Task<> _emergencyReset();
+
+Q_SIGNALS:
+    void changed();
+    void alwaysDomainTextChanged();
+    void neverDomainTextChanged();
+    // A group editor page is to be pushed for this state; it stays alive until that page has closed.
+    void groupEditorRequested(DomainGroupEditorPageState* editor);
+    // Asks the page to leave the screen.
+    void closeRequested();
+    // The page has left the screen.
+    void closed();
+
+private:
+    void _redraw();
+    void _recompute();
+    void _fixTargetAfterFrame(bool always);
+    std::vector<RoutingDomainGroup>& _groups(bool always) {
+        return always ? _routing.alwaysDomainGroups : _routing.neverDomainGroups;
+    }
+    std::optional<QString>& _targetId(bool always) {
+        return always ? _alwaysTargetGroupId : _neverTargetGroupId;
+    }
+    // Index of the group the side's add field puts domains into: the target, else the first; -1 when none.
+    int _targetIndex(bool always) const;
+    void _setDomainText(bool always, const QString& text);
+    RoutingDomainGroup* _groupAt(bool always, int index);
+
+    const SettingsPageArgs _args;
+    const Confirm _confirm;
+    RoutingState _routing;
+    std::optional<QString> _selectedEndpointId;
+    QString _alwaysDomainCtrl;
+    QString _neverDomainCtrl;
+    std::optional<QString> _alwaysTargetGroupId;
+    std::optional<QString> _neverTargetGroupId;
+    bool _restoring = false;
+    bool _resetting = false;
+    bool _attached = true;
+};

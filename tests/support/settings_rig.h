@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/settings_page_state.h"
+#include "core/spawn.h"
+#include "home_fakes.h"
+#include "platform/preference_store.h"
+#include "theme/kiv_theme.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A settings page state on fake callbacks. Records what the page sends back and the questions it asks;
+// restore, reset and the yes/no dialog wait for gates the test opens when it holds them.
+class SettingsRig {
+public:
+    SettingsRig();
+    ~SettingsRig();
+
+    // A profile "AAAA1111" with normal servers "s1".."sN" titled "Сервер 1".. and, last, the advanced "lab".
+    static KivProfile profile(int servers, std::optional<QString> label = std::nullopt);
+    static RoutingDomainGroup group(const QString& id, const QString& label, const QStringList& domains,
+                                    int sort = 0);
+
+    void open(std::optional<KivProfile> profile, RoutingState routing,
+              std::optional<QString> selectedEndpointId = std::nullopt);
+    // The editors the page asked to have pushed, newest last.
+    DomainGroupEditorPageState* lastEditor() const { return editors.isEmpty() ? nullptr : editors.last(); }
+
+    QTemporaryDir dir;
+    PreferenceStore prefs;
+    KivThemeController theme;
+    std::unique_ptr<SettingsPageState> page;
+
+    std::vector<RoutingState> sent;
+    QStringList endpointChanges;
+    int keyChanges = 0;
+    int restoreCalls = 0;
+    int resetCalls = 0;
+    RoutingState restoreResult;
+    GateQueue restoreGates;
+    GateQueue resetGates;
+    // The yes/no dialog: every question waits for its gate when held, then gives the answer.
+    GateQueue confirmGates;
+    bool answer = false;
+    QList<QStringList> questions;
+    QList<DomainGroupEditorPageState*> editors;
+    int closeRequests = 0;
+    // Failures that escaped spawned work.
+    QStringList escaped;
+
+private:
+    EscapedFailureReporter m_previousReporter;
+};
