@@ -1,0 +1,30 @@
+import QtQuick
+
+// The power button of the home view, drawn from the connection state alone. Every tap is reported in
+// every state; what it does is the connection controller's decision.
+CircleButton {
+    id: power
+    objectName: "powerConnectButton"
+
+    // The connection state in the order of VpnUiState: idle, connecting, connected, failed.
+    property int vpnState: 0
+
+    readonly property bool _connecting: vpnState === 1
+    readonly property bool _connected: vpnState === 2
+    readonly property color _stateColor: ["#8B929A", "#E6A700", "#2BB673", "#E04545"][vpnState]
+
+    label: ["Подключить", "Отменить", "Отключить", "Повторить"][vpnState]
+    iconSource: "qrc:/assets/icons/power.svg"
+    iconSize: 72
+    iconColor: _stateColor
+    // The connected fill is laid over the surface here so the glow does not show through it.
+    fillColor: _connected ? Qt.tint(colors.surface, Qt.alpha(_stateColor, 0.12)) : colors.surface
+    ringColor: Qt.alpha(_stateColor, _connected ? 0.55 : 0.35)
+    ringWidth: _connected ? 3 : 2
+    glowColor: _stateColor
+    glowStrength: _connected ? 0.22 : _connecting ? 0.28 : 0
+    glowBlur: _connected ? 22 : 28
+    glowSpread: _connecting ? 2 : 0
+    spinning: _connecting
+    spinnerColor: Qt.alpha(_stateColor, 0.55)
+}
