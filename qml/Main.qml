@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import "pages"
+import "dialogs"
 
 ApplicationWindow {
     id: window
@@ -13,7 +14,14 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
 
+    // Set by the application once the connection controller and its dialogs exist.
+    property QtObject home: null
+    property QtObject homeUi: null
+
     readonly property var colors: kivPalette.colors
+
+    // The pages over the main screen read the controller too; they go with it.
+    onHomeChanged: if (!home) stack.pop(null, StackView.Immediate)
 
     Material.theme: kivPalette.dark ? Material.Dark : Material.Light
     Material.primary: colors.primary
@@ -22,8 +30,59 @@ ApplicationWindow {
     Material.foreground: colors.onSurface
     color: colors.surface
 
-    HomePage {
+    StackView {
+        id: stack
+        objectName: "pageStack"
         anchors.fill: parent
+        initialItem: Loader {
+            active: window.home !== null
+            sourceComponent: HomePage {
+                home: window.home
+                colors: window.colors
+            }
+        }
+    }
+
+    MessageBar {
+        id: messageBar
         colors: window.colors
+        durationMs: window.home ? window.home.messageBarMs : 4000
+    }
+
+    KeyDialog {
+        id: keyDialog
+        colors: window.colors
+        onAnswered: (question, given, text) => window.homeUi.answerKey(question, given, text)
+    }
+
+    ConfirmDialog {
+        id: confirmDialog
+        colors: window.colors
+        onAnswered: (question, yes) => window.homeUi.answerConfirm(question, yes)
+    }
+
+    CloseDialog {
+        id: closeDialog
+        colors: window.colors
+        onAnswered: (question, action, remember) => window.homeUi.answerClose(question, action, remember)
+    }
+
+    Connections {
+        target: window.home
+        function onMessageBar(text) { messageBar.show(text) }
+    }
+
+    Connections {
+        target: window.homeUi
+        function onKeyAsked(question, prefill) { keyDialog.ask(question, prefill) }
+        function onConfirmAsked(question, title, text, yesLabel, noLabel) {
+            confirmDialog.ask(question, title, text, yesLabel, noLabel)
+        }
+        function onCloseAsked(question, title, text, remember, hide, exit) {
+            closeDialog.ask(question, title, text, remember, hide, exit)
+        }
+        function onSettingsOpened(page) {
+            stack.push(Qt.resolvedUrl("pages/SettingsPage.qml"), { pageState: page, colors: window.colors })
+        }
     }
 }

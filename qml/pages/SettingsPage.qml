@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import "../controls"
 
 // The settings: theme, key, emergency reset, server, routing mode and the domain groups of both sides.
 // Everything it shows and does goes through pageState.
@@ -77,15 +77,9 @@ Page {
                 title: "Сменить ключ"
                 subtitle: page.pageState.keySubtitle
                 leading: Component {
-                    Item {
-                        implicitWidth: 24
-                        implicitHeight: 24
-                        IconImage {
-                            anchors.fill: parent
-                            source: "qrc:/assets/icons/settings.svg"
-                            color: page.colors.onSurfaceVariant
-                            sourceSize: Qt.size(24, 24)
-                        }
+                    KivKeyIcon {
+                        size: 24
+                        color: page.colors.onSurfaceVariant
                     }
                 }
                 onClicked: page.pageState.changeKey()

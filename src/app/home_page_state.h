@@ -65,6 +65,7 @@ class HomePageState : public QObject {
     Q_PROPERTY(QString displayName READ _displayName NOTIFY changed)
     Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY changed)
     Q_PROPERTY(QString sessionLabel READ _sessionLabel NOTIFY changed)
+    Q_PROPERTY(bool hasFailoverOffer READ hasFailoverOffer NOTIFY changed)
     Q_PROPERTY(QString failoverOfferTitle READ failoverOfferTitle NOTIFY changed)
     Q_PROPERTY(bool zombieVpn READ zombieVpn NOTIFY changed)
     Q_PROPERTY(bool zombieDismissed READ zombieDismissed NOTIFY changed)
@@ -95,6 +96,7 @@ public:
     bool loggingIn() const { return _loggingIn; }
     bool hasProfile() const { return _profile.has_value(); }
     QString serverTitle() const;
+    bool hasFailoverOffer() const { return _failoverOffer.has_value(); }
     QString failoverOfferTitle() const { return _failoverOffer ? _failoverOffer->title : QString(); }
     bool zombieVpn() const { return _zombieVpn; }
     bool zombieDismissed() const { return _zombieDismissed; }

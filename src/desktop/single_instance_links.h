@@ -33,6 +33,10 @@ private:
     std::unique_ptr<QLocalServer> m_server;
 };
 
+// The name of this user's link socket: a path in the user's private runtime folder where the system has
+// one, else a name that carries the user's identity.
+QString kivLinkSocketName();
+
 // Registers the kiv scheme for this user so the system opens such links with this program. Does nothing
 // where the desktop registers schemes through installed files.
 void registerKivScheme(const QString& programPath);

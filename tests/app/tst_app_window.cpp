@@ -36,7 +36,6 @@ private Q_SLOTS:
         QCOMPARE(closeRequests, 1);
         QVERIFY(window->isVisible());
         QCOMPARE(lastWindowClosed.count(), 0);
-        QVERIFY(window->findChild<QObject*>(QStringLiteral("homePage")));
     }
 };
 

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+
+// The three ways to add a key, as a sheet from the bottom edge. Each entry closes the sheet first.
+Drawer {
+    id: sheet
+    objectName: "addKeySheet"
+    required property var colors
+
+    signal qrChosen()
+    signal clipboardChosen()
+    signal typingChosen()
+
+    edge: Qt.BottomEdge
+    width: parent ? parent.width : 360
+    height: entries.implicitHeight + 32
+    Material.background: colors.surfaceContainerLow
+    Material.foreground: colors.onSurface
+
+    component Entry: ItemDelegate {
+        id: entry
+        property string iconName
+        property string subtitle
+        signal chosen()
+        Layout.fillWidth: true
+        onClicked: {
+            sheet.close()
+            chosen()
+        }
+        contentItem: RowLayout {
+            spacing: 16
+            IconImage {
+                source: "qrc:/assets/icons/" + entry.iconName + ".svg"
+                sourceSize: Qt.size(24, 24)
+                color: sheet.colors.onSurfaceVariant
+                Layout.preferredWidth: 24
+                Layout.preferredHeight: 24
+            }
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Label {
+                    text: entry.text
+                    font.pixelSize: 16
+                    color: sheet.colors.onSurface
+                }
+                Label {
+                    visible: entry.subtitle !== ""
+                    text: entry.subtitle
+                    font.pixelSize: 13
+                    color: sheet.colors.onSurfaceVariant
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: entries
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: 16
+        spacing: 0
+        Entry {
+            objectName: "addKeyQr"
+            iconName: "qr"
+            text: "QR из файла"
+            subtitle: "Выбери скрин/фото с QR"
+            onChosen: sheet.qrChosen()
+        }
+        Entry {
+            objectName: "addKeyClipboard"
+            iconName: "paste"
+            text: "Из буфера обмена"
+            onChosen: sheet.clipboardChosen()
+        }
+        Entry {
+            objectName: "addKeyTyped"
+            iconName: "keyboard"
+            text: "Ввести вручную"
+            onChosen: sheet.typingChosen()
+        }
+    }
+}

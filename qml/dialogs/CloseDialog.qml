@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// Hide to the tray or exit, optionally remembered. Escape answers nothing; a click beside it does nothing.
+QuestionDialog {
+    id: dialog
+    objectName: "closeDialog"
+    closePolicy: Popup.CloseOnEscape
+
+    property alias text: message.text
+    property alias rememberLabel: remember.text
+    property string hideLabel
+    property string exitLabel
+
+    signal answered(int question, string action, bool remember)
+
+    function ask(number, title, text, rememberLabel, hideLabel, exitLabel) {
+        dialog.title = title
+        dialog.text = text
+        dialog.rememberLabel = rememberLabel
+        dialog.hideLabel = hideLabel
+        dialog.exitLabel = exitLabel
+        remember.checked = false
+        openFor(number)
+    }
+
+    onDismissed: number => answered(number, "", false)
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+        Label {
+            id: message
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            color: dialog.colors.onSurfaceVariant
+        }
+        CheckBox {
+            id: remember
+            objectName: "closeRemember"
+            Layout.leftMargin: -8
+        }
+    }
+
+    footer: DialogButtonBox {
+        Material.background: "transparent"
+        Button {
+            objectName: "closeHide"
+            text: dialog.hideLabel
+            flat: true
+            font.capitalization: Font.MixedCase
+            onClicked: {
+                const ticked = remember.checked
+                dialog.choose(number => dialog.answered(number, "hide", ticked))
+            }
+        }
+        Button {
+            objectName: "closeExit"
+            text: dialog.exitLabel
+            highlighted: true
+            font.capitalization: Font.MixedCase
+            onClicked: {
+                const ticked = remember.checked
+                dialog.choose(number => dialog.answered(number, "exit", ticked))
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+
+// A transient message at the bottom of the window; a new message replaces the shown one.
+Rectangle {
+    id: bar
+    objectName: "messageBar"
+    required property var colors
+    property int durationMs: 4000
+    property alias text: label.text
+
+    function show(message) {
+        label.text = message
+        opacity = 1
+        hideTimer.restart()
+    }
+
+    parent: Overlay.overlay
+    z: 100
+    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+    anchors.bottom: parent ? parent.bottom : undefined
+    anchors.bottomMargin: 16
+    width: Math.min(parent ? parent.width - 32 : 328, 480)
+    height: label.implicitHeight + 28
+    radius: 6
+    color: colors.inverseSurface
+    opacity: 0
+    visible: opacity > 0
+    Behavior on opacity { NumberAnimation { duration: 150 } }
+
+    Label {
+        id: label
+        anchors.fill: parent
+        anchors.margins: 14
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.Wrap
+        color: bar.colors.inverseOnSurface
+    }
+
+    Timer {
+        id: hideTimer
+        interval: bar.durationMs
+        onTriggered: bar.opacity = 0
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// A modal dialog that answers one numbered question of the application. Closing it without a choice
+// answers as dismissed; a new question while one is open dismisses the older one first.
+Dialog {
+    id: dialog
+    required property var colors
+    property int question: -1
+
+    signal dismissed(int question)
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 312, 360)
+    modal: true
+    Material.background: colors.surfaceContainerHigh
+    Material.foreground: colors.onSurface
+
+    function openFor(number) {
+        dismissOpenQuestion()
+        question = number
+        open()
+    }
+
+    // Closes the dialog and gives the question's number to `send` with the user's choice.
+    function choose(send) {
+        const number = question
+        question = -1
+        close()
+        if (number >= 0)
+            send(number)
+    }
+
+    function dismissOpenQuestion() {
+        const number = question
+        question = -1
+        if (number >= 0)
+            dismissed(number)
+    }
+
+    onClosed: dismissOpenQuestion()
+}

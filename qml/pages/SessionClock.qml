@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+
+// The session time with every digit in a cell of the same width, so the text does not shift as it ticks.
+Row {
+    id: clock
+    property string text
+    property color color
+
+    Label {
+        id: probe
+        visible: false
+        font.pixelSize: 15
+    }
+    TextMetrics {
+        id: widestDigit
+        font: probe.font
+        text: "0"
+    }
+    Repeater {
+        model: clock.text.split("")
+        Label {
+            required property string modelData
+            text: modelData
+            font: probe.font
+            color: clock.color
+            width: modelData >= "0" && modelData <= "9" ? widestDigit.advanceWidth : implicitWidth
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+}

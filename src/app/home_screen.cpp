@@ -1,0 +1,48 @@
+#include "app/home_screen.h"
+
+#include "app/kiv_app.h"
+#include "core/spawn.h"
+#include "desktop/home_tray.h"
+#include "platform/app_window.h"
+#include "platform/tray_icon.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+
+HomeScreen::HomeScreen(KivApp& app, PreferenceStore& prefs, HomePageParts parts, TrayIconFactory makeTrayIcon,
+                       std::function<void()> quit, HomePageTiming timing)
+    : m_app(app), m_ui(std::make_unique<QmlHomePageUi>(*app.windowControl())) {
+    AppWindow* window = app.windowControl();
+    parts.window = window;
+    parts.quit = std::move(quit);
+    parts.makeTray = [window, makeTrayIcon = std::move(makeTrayIcon)](HomePageState& home) {
+        return std::make_unique<KivHomeTray>(home, makeTrayIcon(), *window);
+    };
+    m_state = std::make_unique<HomePageState>(prefs, std::move(parts), timing);
+    m_state->setUi(m_ui.get());
+}
+
+HomeScreen::~HomeScreen() {
+    m_app.windowControl()->setCloseHandler({});
+    // The screens go before the controller they read.
+    QQuickWindow* window = m_app.window();
+    window->setProperty("home", QVariant::fromValue<QObject*>(nullptr));
+    window->setProperty("homeUi", QVariant::fromValue<QObject*>(nullptr));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void HomeScreen::start() {
+    QQuickWindow* window = m_app.window();
+    window->setProperty("homeUi", QVariant::fromValue<QObject*>(m_ui.get()));
+    window->setProperty("home", QVariant::fromValue<QObject*>(m_state.get()));
+    m_app.windowControl()->setCloseHandler([state = QPointer<HomePageState>(m_state.get())] {
+        if (state)
+            spawn(state->onCloseRequest(), QStringLiteral("close request"));
+    });
+    m_state->attach();
+}
+
+QCoro::Task<> HomeScreen::shutDown() {
+    m_state->dispose();
+    co_await m_state->waitUntilStopped();
+}
