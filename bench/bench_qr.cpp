@@ -1,22 +1,24 @@
 // Decode time of QR key images, and how long the event loop stalls while a large photo is decoded.
 // Prints figures; asserts nothing.
 #include "core/wait_for.h"
+#include "vpn/jpeg_luma.h"
 #include "vpn/qr_decode.h"
 
 #include "../tests/support/qr_images.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -36,6 +38,15 @@ struct Timing {
     double cpuMs;
 };
 
+double middle(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+double cpuMsSince(std::clock_t start) {
+    return 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
 Timing median(const std::function<void()>& work) {
     std::vector<double> wall;
     std::vector<double> cpu;
@@ -44,38 +55,39 @@ Timing median(const std::function<void()>& work) {
         clock.start();
         const std::clock_t cpuStart = std::clock();
         work();
-        cpu.push_back(1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+        cpu.push_back(cpuMsSince(cpuStart));
         wall.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+    return {middle(wall), middle(cpu)};
 }
 
-// Where the time goes: the image decoder, the conversion to four channels, the QR reader.
+// Where the time goes, each run the way the decode goes: the JPEG's luminance into a fresh buffer,
+// then the QR reader over it.
 void printStages(const QByteArray& bytes) {
-    QImage image;
-    const Timing decode = median([&] {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        image = QImageReader(&buffer).read();
-    });
-    QImage pixels;
-    const Timing convert = median([&] { pixels = image.convertToFormat(QImage::Format_RGB32); });
     const auto hints = ZXing::DecodeHints()
                            .setFormats(ZXing::BarcodeFormat::QRCode)
                            .setBinarizer(ZXing::Binarizer::GlobalHistogram)
                            .setTryHarder(false)
                            .setTryRotate(false)
                            .setTryDownscale(false);
-    const Timing read = median([&] {
-        const ZXing::ImageView view(pixels.constBits(), pixels.width(), pixels.height(),
-                                    ZXing::ImageFormat::BGRX, int(pixels.bytesPerLine()));
-        ZXing::ReadBarcode(view, hints);
-    });
-    std::printf("      stages (CPU): image decoder %.1f ms, conversion %.1f ms, QR reader %.1f ms\n",
-                decode.cpuMs, convert.cpuMs, read.cpuMs);
+    std::vector<double> decode;
+    std::vector<double> read;
+    for (int i = 0; i < runs; ++i) {
+        const std::clock_t start = std::clock();
+        const std::optional<LumaImage> luma = jpegLuma(bytes, std::numeric_limits<qint64>::max());
+        decode.push_back(cpuMsSince(start));
+        if (!luma) {
+            std::printf("      stages: the JPEG luminance decoder refused the picture\n");
+            return;
+        }
+        const std::clock_t readStart = std::clock();
+        ZXing::ReadBarcode(ZXing::ImageView(reinterpret_cast<const std::uint8_t*>(luma->pixels.constData()),
+                                            luma->width, luma->height, ZXing::ImageFormat::Lum, luma->width),
+                           hints);
+        read.push_back(cpuMsSince(readStart));
+    }
+    std::printf("      stages (CPU, medians): JPEG luminance %.1f ms, QR reader %.1f ms\n", middle(decode),
+                middle(read));
 }
 
 void benchDecode(const char* label, int width, int height) {

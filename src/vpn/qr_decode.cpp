@@ -1,6 +1,7 @@
 #include "vpn/qr_decode.h"
 
 #include "vpn/access_code_parser.h"
+#include "vpn/jpeg_luma.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -11,7 +12,9 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -38,11 +41,8 @@ std::optional<QImage> decodeImage(const QByteArray& bytes) {
     return image;
 }
 
-std::optional<QString> readSymbol(const QImage& image) {
-    // A decoded JPEG already is RGB32, so the common case converts nothing.
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    const ZXing::ImageView view(pixels.constBits(), pixels.width(), pixels.height(), rgb32Layout,
-                                int(pixels.bytesPerLine()));
+// Past the image decoder nothing fails: whatever goes wrong in the reader means "no code here".
+std::optional<QString> readSymbol(const ZXing::ImageView& view) {
     // One pass over the image as it is: no extra-effort search, no rotated or downscaled retries.
     const auto hints = ZXing::DecodeHints()
                            .setFormats(ZXing::BarcodeFormat::QRCode)
@@ -52,10 +52,34 @@ std::optional<QString> readSymbol(const QImage& image) {
                            .setTryDownscale(false)
                            .setIsPure(false)
                            .setMaxNumberOfSymbols(1);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
+    try {
+        const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+        if (!result.isValid())
+            return std::nullopt;
+        return QString::fromStdString(result.text());
+    } catch (...) {
         return std::nullopt;
-    return QString::fromStdString(result.text());
+    }
+}
+
+std::optional<QString> readSymbol(const LumaImage& image) {
+    return readSymbol(ZXing::ImageView(reinterpret_cast<const std::uint8_t*>(image.pixels.constData()),
+                                       image.width, image.height, ZXing::ImageFormat::Lum, image.width));
+}
+
+// Four channels, which the reader turns into luminance itself.
+std::optional<QString> readSymbol(const QImage& image) {
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    return readSymbol(ZXing::ImageView(pixels.constBits(), pixels.width(), pixels.height(), rgb32Layout,
+                                       int(pixels.bytesPerLine())));
+}
+
+// A picture too large for the general decoder has to fail as it always did, so the JPEG luminance
+// path leaves it to that decoder: it takes no picture that would not fit the limit at four bytes a
+// pixel.
+qint64 largestLumaPicture() {
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024; // 0: no limit
+    return limitBytes > 0 ? limitBytes / 4 : std::numeric_limits<qint64>::max();
 }
 
 QByteArray readWholeFile(const QString& path) {
@@ -77,15 +101,13 @@ struct WorkerOutcome {
 } // namespace
 
 std::optional<QString> QrCodeDecode::_symbolText(const QByteArray& bytes) {
+    // Photos come as JPEG: reading only their brightness skips most of the decoding work.
+    if (const std::optional<LumaImage> luma = jpegLuma(bytes, largestLumaPicture()))
+        return readSymbol(*luma);
     const std::optional<QImage> image = decodeImage(bytes);
     if (!image)
         return std::nullopt;
-    // Past the image decoder nothing fails: whatever goes wrong in the reader means "no code here".
-    try {
-        return readSymbol(*image);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return readSymbol(*image);
 }
 
 std::optional<QString> QrCodeDecode::accessCodeFromBytes(const QByteArray& bytes) {

@@ -13,6 +13,13 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include <algorithm>
+#include <cstdio> // jpeglib.h expects FILE to be declared
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
 namespace qrimages {
 
 // A black-on-white QR code, `scale` pixels per module, with the standard quiet zone.
@@ -54,6 +61,38 @@ inline QByteArray encoded(const QImage& image, const char* format) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, 90);
+    return bytes;
+}
+
+// The picture as a CMYK JPEG the way print software saves one (inverted ink values, marked by an
+// Adobe segment): it has no brightness channel of its own.
+inline QByteArray cmykJpeg(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(grey.width());
+    info.image_height = JDIMENSION(grey.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(grey.width()) * 4);
+    while (info.next_scanline < info.image_height) {
+        const uchar* line = grey.constScanLine(int(info.next_scanline));
+        for (int x = 0; x < grey.width(); ++x)
+            std::fill_n(row.begin() + 4 * x, 4, line[x]); // inverted: full value means no ink
+        JSAMPROW rowPointer = row.data();
+        jpeg_write_scanlines(&info, &rowPointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
     return bytes;
 }
 

@@ -15,6 +15,13 @@ QByteArray qrPng(const QString& text) {
     return encoded(qrimages::qrCode(text, 8), "PNG");
 }
 
+// A JPEG whose header claims 8000 x 8000 pixels, more than the image decoder agrees to hold.
+QByteArray oversizedJpeg() {
+    QByteArray bytes = encoded(qrimages::qrCode("7k3m9qx2", 8), "JPEG");
+    const qsizetype frame = bytes.indexOf("\xFF\xC0"); // then length, precision, height, width
+    return bytes.replace(frame + 5, 4, QByteArray("\x1F\x40\x1F\x40", 4));
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -54,6 +61,7 @@ void TestQrDecode::accessCodeFromBytes_data() {
     QTest::newRow("kiv link, code query with dash") << qrPng("kiv://add?code=7k3m-9qx2") << "7K3M9QX2";
     QTest::newRow("bare lower-case code, JPEG")
         << encoded(qrimages::qrCode("ab12cd34", 8), "JPEG") << "AB12CD34";
+    QTest::newRow("CMYK JPEG") << qrimages::cmykJpeg(qrimages::qrCode("ab12cd34", 8)) << "AB12CD34";
     QTest::newRow("web link, code in path") << qrPng("https://kiv.example/k/ab12-cd34") << "AB12CD34";
     QTest::newRow("text without a code") << qrPng("Hello, world") << "";
     QTest::newRow("photo without a code") << encoded(qrimages::photo(1200, 900), "JPEG") << "";
@@ -98,6 +106,10 @@ void TestQrDecode::unreadableInputFails_data() {
     QByteArray brokenPng = qrPng("7k3m9qx2");
     brokenPng.truncate(60); // the signature and the header, then nothing
     QTest::newRow("PNG cut short") << "broken.png" << brokenPng << "Unable to read image data";
+    const QByteArray brokenJpeg =
+        encoded(qrimages::qrCode("7k3m9qx2", 8), "JPEG").left(100); // inside the tables
+    QTest::newRow("JPEG cut short") << "broken.jpg" << brokenJpeg << "Unable to read image data";
+    QTest::newRow("JPEG too large") << "huge.jpg" << oversizedJpeg() << "Unable to read image data";
 }
 
 void TestQrDecode::unreadableInputFails() {
