@@ -68,13 +68,13 @@ Item {
             spacing: 8
             topPadding: 4
 
-            BannerButton {
+            ActionButton {
                 id: secondary
                 width: (actions.width - actions.spacing) / 2
                 colors: card.colors
                 onClicked: card.secondaryClicked()
             }
-            BannerButton {
+            ActionButton {
                 id: primary
                 width: (actions.width - actions.spacing) / 2
                 colors: card.colors

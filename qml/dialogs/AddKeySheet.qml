@@ -18,6 +18,7 @@ Drawer {
     width: parent ? parent.width : 360
     height: entries.implicitHeight + 32
     Material.background: colors.surfaceContainerLow
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
     Material.foreground: colors.onSurface
 
     component Entry: ItemDelegate {
@@ -44,11 +45,13 @@ Drawer {
                 Layout.fillWidth: true
                 Label {
                     text: entry.text
+                    Layout.fillWidth: true
                     font.pixelSize: 16
                     color: sheet.colors.onSurface
                 }
                 Label {
                     visible: entry.subtitle !== ""
+                    Layout.fillWidth: true
                     text: entry.subtitle
                     font.pixelSize: 13
                     color: sheet.colors.onSurfaceVariant

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import "../controls"
 import QtQuick.Layouts
 
 // Hide to the tray or exit, optionally remembered. Escape answers nothing; a click beside it does nothing.
@@ -44,23 +45,22 @@ QuestionDialog {
         }
     }
 
-    footer: DialogButtonBox {
-        Material.background: "transparent"
-        Button {
+    footer: QuestionButtons {
+        ActionButton {
+            colors: dialog.colors
             objectName: "closeHide"
             text: dialog.hideLabel
-            flat: true
-            font.capitalization: Font.MixedCase
+            kind: "text"
             onClicked: {
                 const ticked = remember.checked
                 dialog.choose(number => dialog.answered(number, "hide", ticked))
             }
         }
-        Button {
+        ActionButton {
+            colors: dialog.colors
             objectName: "closeExit"
             text: dialog.exitLabel
-            highlighted: true
-            font.capitalization: Font.MixedCase
+            kind: "filled"
             onClicked: {
                 const ticked = remember.checked
                 dialog.choose(number => dialog.answered(number, "exit", ticked))

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import "../controls"
 
 // A yes/no question; Escape answers no, a click beside it does nothing.
 QuestionDialog {
@@ -31,20 +32,19 @@ QuestionDialog {
         color: dialog.colors.onSurfaceVariant
     }
 
-    footer: DialogButtonBox {
-        Material.background: "transparent"
-        Button {
+    footer: QuestionButtons {
+        ActionButton {
+            colors: dialog.colors
             objectName: "confirmNo"
             text: dialog.noLabel
-            flat: true
-            font.capitalization: Font.MixedCase
+            kind: "text"
             onClicked: dialog.choose(number => dialog.answered(number, false))
         }
-        Button {
+        ActionButton {
+            colors: dialog.colors
             objectName: "confirmYes"
             text: dialog.yesLabel
-            highlighted: true
-            font.capitalization: Font.MixedCase
+            kind: "filled"
             onClicked: dialog.choose(number => dialog.answered(number, true))
         }
     }

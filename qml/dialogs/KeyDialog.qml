@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import "../controls"
 import QtQuick.Layouts
 
 // The typed-key dialog: the field's text on "Войти" or Enter, nothing when cancelled or dismissed.
@@ -43,20 +44,19 @@ QuestionDialog {
         }
     }
 
-    footer: DialogButtonBox {
-        Material.background: "transparent"
-        Button {
+    footer: QuestionButtons {
+        ActionButton {
+            colors: dialog.colors
             objectName: "keyCancel"
             text: "Отмена"
-            flat: true
-            font.capitalization: Font.MixedCase
+            kind: "text"
             onClicked: dialog.choose(number => dialog.answered(number, false, ""))
         }
-        Button {
+        ActionButton {
+            colors: dialog.colors
             objectName: "keySubmit"
             text: "Войти"
-            flat: true
-            font.capitalization: Font.MixedCase
+            kind: "text"
             onClicked: dialog.submit()
         }
     }

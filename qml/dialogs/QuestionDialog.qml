@@ -15,6 +15,8 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 312, 360)
     modal: true
+    // The platform's dimming is light in the dark theme; a dark scrim suits both.
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
     Material.background: colors.surfaceContainerHigh
     Material.foreground: colors.onSurface
 

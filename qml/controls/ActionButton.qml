@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 
-// A banner action in one of three kinds: "filled" (primary colour), "outlined" (1 px outline) or "text".
+// An action of a banner or dialog in one of three kinds: "filled" (primary colour), "outlined" (1 px outline) or "text".
 // While busy it is inactive but keeps its fill, and a small spinner in the on-primary colour (white in the
 // light theme; the dark theme's light primary needs its dark on-primary) takes the place of its text.
 Button {

@@ -1,0 +1,124 @@
+// Renders the main screen's states and dialogs over fakes to PNG files for review:
+//   render_screens OUTDIR
+// writes OUTDIR/<scene>-<light|dark>.png at 360 x 480. Run it under a display (xvfb-run) with
+// QT_QUICK_BACKEND=rhi so controls keep their colours.
+#include "core/spawn.h"
+#include "home_rig.h"
+#include "screen_rig.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString code = QStringLiteral("ABCD2345");
+
+void loggedIn(ScreenRig& rig) {
+    KivProfile profile = HomeRig::profile(code);
+    profile.label = QStringLiteral("Семья");
+    rig.secrets->entries.insert(QStringLiteral("access_code"), code);
+    rig.service->profiles.insert(code, profile);
+}
+
+struct Scene {
+    const char* name;
+    std::function<void(ScreenRig&)> before; // before start-up
+    std::function<bool(ScreenRig&)> after;  // once started; false when the scene did not come about
+};
+
+const QList<Scene> scenes = {
+    {"login", {}, {}},
+    {"login-error",
+     {},
+     [](ScreenRig& rig) {
+         rig.home().addKeyManual();
+         return QTest::qWaitFor([&] { return rig.popupOpen("keyDialog"); }) && rig.click("keySubmit");
+     }},
+    {"key-dialog",
+     {},
+     [](ScreenRig& rig) {
+         rig.home().addKeyManual();
+         if (!QTest::qWaitFor([&] { return rig.popupOpen("keyDialog"); }))
+             return false;
+         for (const char key : QByteArrayLiteral("abcd-23"))
+             QTest::keyClick(rig.window(), key);
+         return true;
+     }},
+    {"add-key-sheet", {}, [](ScreenRig& rig) { return rig.click("addKeyButton"); }},
+    {"home-idle", loggedIn, {}},
+    {"home-connecting-failover", loggedIn,
+     [](ScreenRig& rig) {
+         rig.tunnel->startGates.hold = true;
+         return rig.click("powerButton") && QTest::qWaitFor([&] { return rig.home().hasFailoverOffer(); });
+     }},
+    {"home-connected", loggedIn,
+     [](ScreenRig& rig) {
+         if (!rig.click("powerButton") ||
+             !QTest::qWaitFor([&] { return rig.home().state() == VpnUiState::connected; }))
+             return false;
+         QTest::qWait(1100); // the session clock shows a second
+         return true;
+     }},
+    {"home-failed", loggedIn,
+     [](ScreenRig& rig) {
+         rig.tunnel->startFailure = QStringLiteral("sing-box.exe не найден рядом с программой");
+         return rig.click("powerButton") &&
+                QTest::qWaitFor([&] { return rig.home().state() == VpnUiState::failed; });
+     }},
+    {"home-zombie", loggedIn,
+     [](ScreenRig& rig) {
+         rig.tunnel->resetFailure = QStringLiteral("служба не остановилась");
+         rig.home().resetFromBanner();
+         return QTest::qWaitFor([&] { return rig.home().zombieVpn(); });
+     }},
+    {"close-dialog", loggedIn,
+     [](ScreenRig& rig) {
+         rig.window()->close();
+         return QTest::qWaitFor([&] { return rig.popupOpen("closeDialog"); });
+     }},
+    {"settings", loggedIn, [](ScreenRig& rig) { return rig.click("settingsButton"); }},
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: render_screens OUTDIR\n");
+        return 64;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+    for (const bool dark : {false, true}) {
+        for (const Scene& scene : scenes) {
+            ScreenRig rig;
+            rig.app.palette().setForcedDark(dark);
+            rig.window()->resize(360, 480);
+            if (scene.before)
+                scene.before(rig);
+            if (!rig.start()) {
+                std::fprintf(stderr, "%s: the screen did not start\n", scene.name);
+                return 1;
+            }
+            if (scene.after && !scene.after(rig)) {
+                std::fprintf(stderr, "%s: the scene did not come about\n", scene.name);
+                return 1;
+            }
+            QTest::qWait(700); // animations settle
+            const QString path =
+                out.filePath(QStringLiteral("%1-%2.png")
+                                 .arg(QLatin1String(scene.name), QLatin1String(dark ? "dark" : "light")));
+            if (!rig.window()->grabWindow().save(path)) {
+                std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(path));
+        }
+    }
+    return 0;
+}

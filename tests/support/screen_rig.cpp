@@ -1,0 +1,71 @@
+#include "screen_rig.h"
+
+#include "core/wait_for.h"
+#include "fake_tray_icon.h"
+#include "home_rig.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+ScreenRig::ScreenRig() {
+    theme.load();
+    if (!app.load())
+        qFatal("the main window did not load");
+    HomePageParts parts;
+    auto tunnelFake = std::make_unique<FakeTunnel>(journal);
+    auto serviceFake = std::make_unique<FakeService>(journal);
+    auto secretsFake = std::make_unique<MemorySecretStore>();
+    tunnel = tunnelFake.get();
+    service = serviceFake.get();
+    secrets = secretsFake.get();
+    parts.tunnel = std::move(tunnelFake);
+    parts.api = std::move(serviceFake);
+    parts.presence = std::make_unique<FakePresence>(journal);
+    parts.secrets = std::move(secretsFake);
+    parts.links = &links;
+    parts.theme = &theme;
+    screen = std::make_unique<HomeScreen>(
+        app, prefs, std::move(parts), [] { return std::make_unique<FakeTrayIcon>(); }, [this] { ++quits; },
+        HomeRig::shortTiming());
+}
+
+ScreenRig::~ScreenRig() {
+    if (screen)
+        waitForTask(screen->shutDown());
+}
+
+bool ScreenRig::start() {
+    screen->start();
+    return QTest::qWaitForWindowExposed(window()) && QTest::qWaitFor([this] { return !home().booting(); });
+}
+
+bool ScreenRig::click(const char* name) {
+    QQuickItem* target = nullptr;
+    if (!QTest::qWaitFor([&] {
+            target = item(name);
+            return target && target->isVisible() && target->isEnabled();
+        }))
+        return false;
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+QObject* ScreenRig::find(const char* name) const {
+    return window()->findChild<QObject*>(QString::fromLatin1(name));
+}
+
+QQuickItem* ScreenRig::item(const char* name) const {
+    return qobject_cast<QQuickItem*>(find(name));
+}
+
+bool ScreenRig::shown(const char* name) const {
+    QQuickItem* found = item(name);
+    return found && found->isVisible() && found->opacity() > 0;
+}
+
+bool ScreenRig::popupOpen(const char* name) const {
+    QObject* popup = find(name);
+    return popup && popup->property("opened").toBool();
+}

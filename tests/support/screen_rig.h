@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/home_screen.h"
+#include "app/kiv_app.h"
+#include "home_fakes.h"
+#include "platform/preference_store.h"
+#include "theme/kiv_theme.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QQuickItem;
+class QQuickWindow;
+
+// The application's window and main screen over a connection controller on fakes, with short times and
+// a tray the desktop shows. Items are found by their objectName.
+struct ScreenRig {
+    ScreenRig();
+    ~ScreenRig();
+
+    // Starts the controller; true once the window shows and start-up has ended.
+    bool start();
+    // Clicks the item's centre once it is visible and enabled; false when it never is.
+    bool click(const char* name);
+
+    QQuickWindow* window() const { return app.window(); }
+    HomePageState& home() { return screen->state(); }
+    QObject* find(const char* name) const;
+    QQuickItem* item(const char* name) const;
+    // Whether the item exists and is shown.
+    bool shown(const char* name) const;
+    bool popupOpen(const char* name) const;
+
+    QTemporaryDir dir;
+    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.json"))};
+    KivThemeController theme{prefs};
+    KivApp app{theme, [] { return false; }};
+    QStringList journal;
+    FakeTunnel* tunnel = nullptr;
+    FakeService* service = nullptr;
+    MemorySecretStore* secrets = nullptr;
+    FakeDeepLinks links;
+    int quits = 0;
+    std::unique_ptr<HomeScreen> screen;
+};
