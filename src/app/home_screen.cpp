@@ -24,10 +24,11 @@ HomeScreen::HomeScreen(KivApp& app, PreferenceStore& prefs, HomePageParts parts,
 
 HomeScreen::~HomeScreen() {
     m_app.windowControl()->setCloseHandler({});
-    // The screens go before the controller they read.
-    QQuickWindow* window = m_app.window();
-    window->setProperty("home", QVariant::fromValue<QObject*>(nullptr));
-    window->setProperty("homeUi", QVariant::fromValue<QObject*>(nullptr));
+    // The screens go before the controller they read; after an exit the window is gone already.
+    if (QQuickWindow* window = m_app.window()) {
+        window->setProperty("home", QVariant::fromValue<QObject*>(nullptr));
+        window->setProperty("homeUi", QVariant::fromValue<QObject*>(nullptr));
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -8,7 +8,11 @@
 #include <QQuickWindow>
 #include <QTest>
 
-ScreenRig::ScreenRig() {
+HomePageTiming ScreenRig::shortTiming() {
+    return HomeRig::shortTiming();
+}
+
+ScreenRig::ScreenRig(HomePageTiming timing) {
     theme.load();
     if (!app.load())
         qFatal("the main window did not load");
@@ -27,7 +31,7 @@ ScreenRig::ScreenRig() {
     parts.theme = &theme;
     screen = std::make_unique<HomeScreen>(
         app, prefs, std::move(parts), [] { return std::make_unique<FakeTrayIcon>(); }, [this] { ++quits; },
-        HomeRig::shortTiming());
+        timing);
 }
 
 ScreenRig::~ScreenRig() {

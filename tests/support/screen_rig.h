@@ -17,7 +17,8 @@ class QQuickWindow;
 // The application's window and main screen over a connection controller on fakes, with short times and
 // a tray the desktop shows. Items are found by their objectName.
 struct ScreenRig {
-    ScreenRig();
+    explicit ScreenRig(HomePageTiming timing = shortTiming());
+    static HomePageTiming shortTiming();
     ~ScreenRig();
 
     // Starts the controller; true once the window shows and start-up has ended.

@@ -126,6 +126,32 @@ private Q_SLOTS:
         QCOMPARE(rig.quits, 0);
     }
 
+    void exitTakesTheWindowAwayAndQuitsOnceTheTunnelHasStopped() {
+        HomePageTiming timing = ScreenRig::shortTiming();
+        timing.exitTunnelStop = std::chrono::seconds(30); // the test lets the stop end
+        ScreenRig rig(timing);
+        rig.secrets->entries.insert(QStringLiteral("access_code"), QStringLiteral("ABCD2345"));
+        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
+                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        QVERIFY(rig.start());
+        QVERIFY(rig.click("powerButton"));
+        QTRY_COMPARE(rig.home().state(), VpnUiState::connected);
+        rig.tunnel->stopGates.hold = true;
+
+        QVERIFY(!rig.window()->close());
+        QTRY_VERIFY(rig.popupOpen("closeDialog"));
+        QVERIFY(rig.click("closeExit"));
+        QTRY_VERIFY(!rig.app.window());
+        QTRY_COMPARE(rig.tunnel->stopGates.waiting(), 1);
+        QTest::qWait(50);
+        QCOMPARE(rig.quits, 0);
+        rig.tunnel->stopGates.hold = false;
+        rig.tunnel->stopGates.next()->open();
+        QTRY_COMPARE(rig.quits, 1);
+        QVERIFY(!rig.tunnel->running);
+        QVERIFY(!rig.prefs.contains(QStringLiteral("close_action")));
+    }
+
     void aNewQuestionDismissesTheOneStillOpen() {
         ScreenRig rig;
         QVERIFY(rig.start());
