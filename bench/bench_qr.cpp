@@ -32,10 +32,12 @@ QByteArray photoJpeg(int width, int height, bool withCode) {
 }
 
 // Wall time, and the process's CPU time, which a busy machine does not inflate (the work is single
-// threaded and nothing else runs meanwhile). Medians over the runs.
+// threaded and nothing else runs meanwhile). Medians over the runs, and the first run's wall time:
+// a fresh process pays for memory that later runs get back from the allocator.
 struct Timing {
     double wallMs;
     double cpuMs;
+    double firstWallMs;
 };
 
 double middle(std::vector<double> samples) {
@@ -58,7 +60,7 @@ Timing median(const std::function<void()>& work) {
         cpu.push_back(cpuMsSince(cpuStart));
         wall.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    return {middle(wall), middle(cpu)};
+    return {middle(wall), middle(cpu), wall.front()};
 }
 
 // Where the time goes, each run the way the decode goes: the JPEG's luminance into a fresh buffer,
@@ -81,8 +83,8 @@ void printStages(const QByteArray& bytes) {
             return;
         }
         const std::clock_t readStart = std::clock();
-        ZXing::ReadBarcode(ZXing::ImageView(reinterpret_cast<const std::uint8_t*>(luma->pixels.constData()),
-                                            luma->width, luma->height, ZXing::ImageFormat::Lum, luma->width),
+        ZXing::ReadBarcode(ZXing::ImageView(luma->pixels.data(), luma->width, luma->height,
+                                            ZXing::ImageFormat::Lum, luma->width),
                            hints);
         read.push_back(cpuMsSince(readStart));
     }
@@ -95,9 +97,10 @@ void benchDecode(const char* label, int width, int height) {
         const QByteArray bytes = photoJpeg(width, height, withCode);
         std::optional<QString> code;
         const Timing timing = median([&] { code = QrCodeDecode::accessCodeFromBytes(bytes); });
-        std::printf("%-6s %dx%d JPEG %4.1f MB, %-5s: median of %d runs %6.1f ms wall, %6.1f ms CPU (%s)\n",
+        std::printf("%-6s %dx%d JPEG %4.1f MB, %-5s: median of %d runs %6.1f ms wall, %6.1f ms CPU, first "
+                    "%6.1f ms wall (%s)\n",
                     label, width, height, bytes.size() / 1e6, withCode ? "QR" : "no QR", runs, timing.wallMs,
-                    timing.cpuMs, code ? "code found" : "no code");
+                    timing.cpuMs, timing.firstWallMs, code ? "code found" : "no code");
         printStages(bytes);
     }
 }

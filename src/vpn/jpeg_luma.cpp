@@ -24,7 +24,7 @@ void stayQuiet(j_common_ptr) {}
 // False when libjpeg gives up or the picture is larger than allowed. An error leaves through
 // longjmp, which skips destructors: nothing in this function may own a resource. libjpeg's own
 // memory goes with jpeg_destroy_decompress, the pixels with `image`.
-bool decode(jpeg_decompress_struct& info, QuietErrors& errors, const QByteArray& bytes, qint64 maxPixels,
+bool decode(jpeg_decompress_struct& info, QuietErrors& errors, QByteArrayView bytes, qint64 maxPixels,
             LumaImage& image) {
     if (setjmp(errors.escape))
         return false;
@@ -40,10 +40,9 @@ bool decode(jpeg_decompress_struct& info, QuietErrors& errors, const QByteArray&
     jpeg_start_decompress(&info);
     image.width = int(info.output_width);
     image.height = int(info.output_height);
-    image.pixels = QByteArray(qsizetype(image.width) * image.height, Qt::Uninitialized);
-    auto* pixels = reinterpret_cast<JSAMPLE*>(image.pixels.data());
+    image.pixels = LargeBuffer(std::size_t(image.width) * image.height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels + qsizetype(info.output_scanline) * image.width;
+        JSAMPROW row = image.pixels.data() + std::size_t(info.output_scanline) * image.width;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -52,7 +51,7 @@ bool decode(jpeg_decompress_struct& info, QuietErrors& errors, const QByteArray&
 
 } // namespace
 
-std::optional<LumaImage> jpegLuma(const QByteArray& bytes, qint64 maxPixels) {
+std::optional<LumaImage> jpegLuma(QByteArrayView bytes, qint64 maxPixels) {
     // libjpeg takes the length as unsigned long, which is 32 bits wide on Windows.
     if (!bytes.startsWith("\xFF\xD8\xFF") ||
         quint64(bytes.size()) > std::numeric_limits<unsigned long>::max())

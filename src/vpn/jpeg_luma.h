@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/large_buffer.h"
+
+#include <QByteArrayView>
 
 #include <optional>
 
 // A picture as 8-bit luminance, one byte per pixel, rows one after another without padding.
 struct LumaImage {
-    QByteArray pixels;
+    LargeBuffer pixels;
     int width = 0;
     int height = 0;
 };
@@ -17,4 +19,4 @@ struct LumaImage {
 // Absent when the bytes are not a JPEG, when it would hold more than `maxPixels` pixels, or when
 // libjpeg cannot give its luminance (a corrupt file, a CMYK picture); the caller then has a general
 // image decoder deal with the bytes. Prints nothing. Safe on any thread.
-std::optional<LumaImage> jpegLuma(const QByteArray& bytes, qint64 maxPixels);
+std::optional<LumaImage> jpegLuma(QByteArrayView bytes, qint64 maxPixels);

@@ -12,7 +12,8 @@
 
 #include <ZXing/ReadBarcode.h>
 
-#include <cstdint>
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -25,9 +26,9 @@ constexpr ZXing::ImageFormat rgb32Layout =
 
 // The format is recognised from the content alone: a file's name says nothing reliable about it.
 // Absent when no decoder recognises the bytes; throws when one recognises them but fails.
-std::optional<QImage> decodeImage(const QByteArray& bytes) {
+std::optional<QImage> decodeImage(QByteArrayView bytes) {
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(QByteArray::fromRawData(bytes.data(), bytes.size()));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
@@ -63,8 +64,8 @@ std::optional<QString> readSymbol(const ZXing::ImageView& view) {
 }
 
 std::optional<QString> readSymbol(const LumaImage& image) {
-    return readSymbol(ZXing::ImageView(reinterpret_cast<const std::uint8_t*>(image.pixels.constData()),
-                                       image.width, image.height, ZXing::ImageFormat::Lum, image.width));
+    return readSymbol(ZXing::ImageView(image.pixels.data(), image.width, image.height,
+                                       ZXing::ImageFormat::Lum, image.width));
 }
 
 // Four channels, which the reader turns into luminance itself.
@@ -82,14 +83,37 @@ qint64 largestLumaPicture() {
     return limitBytes > 0 ? limitBytes / 4 : std::numeric_limits<qint64>::max();
 }
 
-QByteArray readWholeFile(const QString& path) {
+struct FileBytes {
+    LargeBuffer buffer;
+    std::size_t size = 0;
+};
+
+[[noreturn]] void failToRead(const QFile& file) {
+    throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
+}
+
+// The file's size is only a first guess at the buffer's: a pipe has none, and a file may grow while
+// it is read.
+FileBytes readWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-    return bytes;
+        failToRead(file);
+    constexpr qint64 smallestGuess = 64 * 1024;
+    FileBytes bytes{LargeBuffer(std::size_t(std::max(file.size(), smallestGuess)) + 1)};
+    for (;;) {
+        if (bytes.size == bytes.buffer.size()) {
+            LargeBuffer larger(bytes.buffer.size() * 2);
+            std::memcpy(larger.data(), bytes.buffer.data(), bytes.size);
+            bytes.buffer = std::move(larger);
+        }
+        const qint64 got = file.read(reinterpret_cast<char*>(bytes.buffer.data() + bytes.size),
+                                     qint64(bytes.buffer.size() - bytes.size));
+        if (got < 0)
+            failToRead(file);
+        if (got == 0)
+            return bytes;
+        bytes.size += std::size_t(got);
+    }
 }
 
 // What the worker hands back: the symbol's text, or the failure to rethrow on the event loop.
@@ -100,7 +124,7 @@ struct WorkerOutcome {
 
 } // namespace
 
-std::optional<QString> QrCodeDecode::_symbolText(const QByteArray& bytes) {
+std::optional<QString> QrCodeDecode::_symbolText(QByteArrayView bytes) {
     // Photos come as JPEG: reading only their brightness skips most of the decoding work.
     if (const std::optional<LumaImage> luma = jpegLuma(bytes, largestLumaPicture()))
         return readSymbol(*luma);
@@ -121,7 +145,8 @@ QCoro::Task<std::optional<QString>> QrCodeDecode::accessCodeFromFile(QString pat
     QFuture<WorkerOutcome> work = QtConcurrent::run([path] {
         WorkerOutcome result;
         try {
-            result.symbolText = _symbolText(readWholeFile(path));
+            const FileBytes file = readWholeFile(path);
+            result.symbolText = _symbolText(QByteArrayView(file.buffer.data(), qsizetype(file.size)));
         } catch (...) {
             result.failure = std::current_exception();
         }

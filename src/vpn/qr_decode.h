@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCoroTask>
 #include <QString>
 
@@ -21,5 +22,5 @@ public:
 private:
     // The text of the first QR symbol found, or absent. Touches no shared state, so it may run on any
     // thread.
-    static std::optional<QString> _symbolText(const QByteArray& bytes);
+    static std::optional<QString> _symbolText(QByteArrayView bytes);
 };

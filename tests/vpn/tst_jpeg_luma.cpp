@@ -69,9 +69,9 @@ void TestJpegLuma::readsBrightness() {
     const std::optional<LumaImage> image = jpegLuma(bytes, noLimit);
     QVERIFY(image);
     QCOMPARE(QSize(image->width, image->height), size);
-    QCOMPARE(image->pixels.size(), qsizetype(size.width()) * size.height());
-    QVERIFY2(qAbs(quint8(image->pixels.at(0)) - topLeft) <= 2,
-             qPrintable(QString::number(quint8(image->pixels.at(0)))));
+    QCOMPARE(image->pixels.size(), std::size_t(size.width()) * size.height());
+    const int found = image->pixels.data()[0];
+    QVERIFY2(qAbs(found - topLeft) <= 2, qPrintable(QString::number(found)));
 }
 
 void TestJpegLuma::refusesWhatItCannotRead_data() {
