@@ -212,3 +212,12 @@ QCoro::Task<std::optional<CloseAnswer>> FakeHomeUi::askClose(CloseDialogTexts te
 QCoro::Task<std::optional<QUrl>> FakeDeepLinks::initialLink() {
     co_return startLink;
 }
+
+FakeHomeParts::FakeHomeParts(QStringList& journal)
+    : tunnel(new FakeTunnel(journal)), service(new FakeService(journal)), presence(new FakePresence(journal)),
+      secrets(new MemorySecretStore) {
+    parts.tunnel.reset(tunnel);
+    parts.api.reset(service);
+    parts.presence.reset(presence);
+    parts.secrets.reset(secrets);
+}

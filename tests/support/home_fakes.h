@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/home_page_state.h"
 #include "app/home_page_ui.h"
 #include "app/home_seams.h"
 #include "app/secret_store.h"
@@ -183,4 +184,16 @@ public:
     std::optional<QUrl> startLink;
     QCoro::Task<std::optional<QUrl>> initialLink() override;
     void deliver(const QUrl& link) { Q_EMIT linkArrived(link); }
+};
+
+// The controller's service, tunnel, presence and secrets on fakes writing to one journal; the pointers
+// stay valid while the parts' owner lives.
+struct FakeHomeParts {
+    explicit FakeHomeParts(QStringList& journal);
+
+    HomePageParts parts;
+    FakeTunnel* tunnel;
+    FakeService* service;
+    FakePresence* presence;
+    MemorySecretStore* secrets;
 };

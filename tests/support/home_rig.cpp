@@ -35,19 +35,12 @@ KivProfile HomeRig::profile(const QString& code, int servers, const QStringList&
 }
 
 HomeRig::HomeRig(Options options) : prefs(dir.filePath(QStringLiteral("prefs.json"))) {
-    HomePageParts parts;
-    auto tunnelFake = std::make_unique<FakeTunnel>(journal);
-    auto serviceFake = std::make_unique<FakeService>(journal);
-    auto presenceFake = std::make_unique<FakePresence>(journal);
-    auto secretsFake = std::make_unique<MemorySecretStore>();
-    tunnel = tunnelFake.get();
-    service = serviceFake.get();
-    presence = presenceFake.get();
-    secrets = secretsFake.get();
-    parts.tunnel = std::move(tunnelFake);
-    parts.api = std::move(serviceFake);
-    parts.presence = std::move(presenceFake);
-    parts.secrets = std::move(secretsFake);
+    FakeHomeParts fakes(journal);
+    tunnel = fakes.tunnel;
+    service = fakes.service;
+    presence = fakes.presence;
+    secrets = fakes.secrets;
+    HomePageParts parts = std::move(fakes.parts);
     parts.links = &links;
     parts.window = &window;
     parts.quit = [this] {

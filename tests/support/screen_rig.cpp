@@ -16,17 +16,11 @@ ScreenRig::ScreenRig(HomePageTiming timing) {
     theme.load();
     if (!app.load())
         qFatal("the main window did not load");
-    HomePageParts parts;
-    auto tunnelFake = std::make_unique<FakeTunnel>(journal);
-    auto serviceFake = std::make_unique<FakeService>(journal);
-    auto secretsFake = std::make_unique<MemorySecretStore>();
-    tunnel = tunnelFake.get();
-    service = serviceFake.get();
-    secrets = secretsFake.get();
-    parts.tunnel = std::move(tunnelFake);
-    parts.api = std::move(serviceFake);
-    parts.presence = std::make_unique<FakePresence>(journal);
-    parts.secrets = std::move(secretsFake);
+    FakeHomeParts fakes(journal);
+    tunnel = fakes.tunnel;
+    service = fakes.service;
+    secrets = fakes.secrets;
+    HomePageParts parts = std::move(fakes.parts);
     parts.links = &links;
     parts.theme = &theme;
     screen = std::make_unique<HomeScreen>(
