@@ -8,9 +8,13 @@
 #include "platform/preference_store.h"
 #include "support/home_fakes.h"
 #include "support/home_rig.h"
+#include "support/qr_images.h"
 #include "support/screen_rig.h"
 #include "theme/kiv_theme.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -71,6 +75,72 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.shown("messageBar"));
         QCOMPARE(textOf(rig.find("messageBar")),
                  QStringLiteral("Нужен 8-символьный ключ (как в QR из админки)"));
+    }
+
+    void aKeyFromTheClipboardLogsIn() {
+        ScreenRig rig;
+        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
+                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        QVERIFY(rig.start());
+        QGuiApplication::clipboard()->setText(QStringLiteral("Твой ключ: abcd-2345, не теряй"));
+        QVERIFY(rig.click("addKeyButton"));
+        QTRY_VERIFY(rig.popupOpen("addKeySheet"));
+        QVERIFY(rig.click("addKeyClipboard"));
+        QTRY_VERIFY(rig.shown("homeView"));
+        QCOMPARE(rig.service->fetches.value(0).value(0), QStringLiteral("ABCD2345"));
+    }
+
+    // The picker is the desktop's own dialog: the test answers it as the user would.
+    void anImageChosenInThePickerLogsInWithItsKeyAndCancellingDoesNothing() {
+        ScreenRig rig;
+        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
+                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        QVERIFY(rig.start());
+        const QString image = rig.dir.filePath(QStringLiteral("key.png"));
+        QVERIFY(qrimages::qrCode(QStringLiteral("kiv://add?code=abcd-2345"), 6).save(image));
+        const auto picker = [] {
+            QFileDialog* found = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                    found = dialog;
+            return found;
+        };
+
+        rig.home().addKeyViaQr();
+        QTRY_VERIFY(picker());
+        picker()->reject();
+        QTRY_COMPARE(rig.screen->ui().openQuestions(), 0);
+        QVERIFY(!rig.shown("messageBar"));
+        QVERIFY(rig.service->fetches.isEmpty());
+
+        rig.home().addKeyViaQr();
+        QTRY_VERIFY(picker());
+        QVERIFY(picker()->nameFilters().join(QString()).contains(QStringLiteral("*.webp")));
+        picker()->selectFile(image);
+        QMetaObject::invokeMethod(picker(), "accept");
+        QTRY_VERIFY(rig.shown("homeView"));
+        QCOMPARE(rig.service->fetches.value(0).value(0), QStringLiteral("ABCD2345"));
+    }
+
+    void aLinkWithAnotherKeyAsksBeforeReplacingTheLoadedOne() {
+        ScreenRig rig;
+        rig.secrets->entries.insert(QStringLiteral("access_code"), QStringLiteral("ABCD2345"));
+        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
+                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        KivProfile other = HomeRig::profile(QStringLiteral("WXYZ6789"));
+        other.label = QStringLiteral("Работа");
+        rig.service->profiles.insert(other.code, other);
+        rig.service->keys.insert(other.code, KeyInfo{other.code, other.label, QStringLiteral("active")});
+        QVERIFY(rig.start());
+
+        rig.links.deliver(QUrl(QStringLiteral("kiv://add?code=wxyz-6789")));
+        QTRY_VERIFY(rig.popupOpen("confirmDialog"));
+        QCOMPARE(rig.find("confirmDialog")->property("title").toString(), QStringLiteral("Сменить ключ?"));
+        QCOMPARE(rig.find("confirmDialog")->property("text").toString(),
+                 QStringLiteral("Сменить ключ «ABCD2345» на «Работа»?"));
+        QVERIFY(rig.click("confirmYes"));
+        QTRY_COMPARE(textOf(rig.find("displayName")), QStringLiteral("Работа"));
+        QTRY_COMPARE(rig.home().state(), VpnUiState::connected);
     }
 
     void cancellingOrDismissingTheKeyDialogChangesNothing_data() {
