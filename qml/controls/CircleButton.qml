@@ -30,6 +30,16 @@ Item {
     implicitWidth: 168
     implicitHeight: 168
 
+    // Reachable with Tab and pressed with Space or Enter, like any button.
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Space && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return
+        event.accepted = true
+        if (button.enabled && button.interactive)
+            button.pressed()
+    }
+
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.onPressAction: if (button.enabled && button.interactive) button.pressed()
@@ -69,6 +79,18 @@ Item {
         border.width: button.ringWidth
         Behavior on border.color { ColorAnimation { duration: 280; easing.type: Easing.OutCubic } }
         Behavior on border.width { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
+    }
+
+    Rectangle {
+        objectName: "focusRing"
+        anchors.centerIn: face
+        width: face.width + 10
+        height: width
+        radius: width / 2
+        color: "transparent"
+        border.color: button.colors.primary
+        border.width: 2
+        visible: button.activeFocus
     }
 
     IconImage {

@@ -184,6 +184,13 @@ private Q_SLOTS:
         const auto pressed = spyOn(button, "pressed()");
         control.clickCentre(button);
         QCOMPARE(pressed->count(), presses);
+
+        // The keyboard reaches it as well, under the same rules.
+        button->forceActiveFocus();
+        QCOMPARE(control.item(QStringLiteral("focusRing"))->isVisible(), enabled);
+        QTest::keyClick(&control.view, Qt::Key_Space);
+        QTest::keyClick(&control.view, Qt::Key_Return);
+        QCOMPARE(pressed->count(), 3 * presses);
     }
 
     void bannerButtonsReportTheChoice_data() {
