@@ -3,15 +3,16 @@
 #include "app/domain_group_editor_state.h"
 #include "app/settings_page_state.h"
 
+#include "core/completion_latch.h"
 #include "core/spawn.h"
 #include "vpn/domain_normalize.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 QString sideName(bool always) {
@@ -166,8 +167,12 @@ QCoro::Task<> SettingsPageState::_openGroupEditor(bool always, std::optional<Rou
     auto* editor = new DomainGroupEditorPageState(title, copy, newDomainPreset(always), this);
     Q_EMIT groupEditorRequested(editor);
     if (!editor->isFinished()) {
-        auto finished = qCoro(editor, &DomainGroupEditorPageState::finished);
-        co_await finished;
+        // The editor goes with this page when the page is destroyed first (at exit, say); the wait ends
+        // then too, or this coroutine would be left suspended for good.
+        auto ended = std::make_shared<CompletionLatch>();
+        connect(editor, &DomainGroupEditorPageState::finished, editor, [ended] { ended->open(); });
+        connect(editor, &QObject::destroyed, editor, [ended] { ended->open(); });
+        co_await ended->wait();
     }
     if (!self)
         co_return;

@@ -397,6 +397,23 @@ private Q_SLOTS:
         QVERIFY(rig.escaped.isEmpty());
     }
 
+    void editorStillOpenWhenThePageGoesEndsItsWait() {
+        Rig rig;
+        rig.open(std::nullopt, twoSides());
+        bool ended = false;
+        const auto watch = [&ended](QCoro::Task<> task) -> QCoro::Task<> {
+            co_await std::move(task);
+            ended = true;
+        };
+        QCoro::Task<> watching = watch(rig.page->_openGroupEditor(true));
+        QPointer<DomainGroupEditorPageState> editor = rig.lastEditor();
+        QVERIFY(editor);
+        rig.page.reset(); // the application exits with the editor on screen
+        QVERIFY(!editor);
+        QVERIFY(ended);
+        QVERIFY(rig.escaped.isEmpty());
+    }
+
     void groupAndItemSwitches() {
         Rig rig;
         rig.open(std::nullopt, twoSides());
