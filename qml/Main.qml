@@ -49,22 +49,37 @@ ApplicationWindow {
         durationMs: window.home ? window.home.messageBarMs : 4000
     }
 
-    KeyDialog {
+    DialogOnDemand {
         id: keyDialog
+        file: "KeyDialog.qml"
         colors: window.colors
-        onAnswered: (question, given, text) => window.homeUi.answerKey(question, given, text)
     }
 
-    ConfirmDialog {
+    DialogOnDemand {
         id: confirmDialog
+        file: "ConfirmDialog.qml"
         colors: window.colors
-        onAnswered: (question, yes) => window.homeUi.answerConfirm(question, yes)
     }
 
-    CloseDialog {
+    DialogOnDemand {
         id: closeDialog
+        file: "CloseDialog.qml"
         colors: window.colors
-        onAnswered: (question, action, remember) => window.homeUi.answerClose(question, action, remember)
+    }
+
+    Connections {
+        target: keyDialog.item
+        function onAnswered(question, given, text) { window.homeUi.answerKey(question, given, text) }
+    }
+
+    Connections {
+        target: confirmDialog.item
+        function onAnswered(question, yes) { window.homeUi.answerConfirm(question, yes) }
+    }
+
+    Connections {
+        target: closeDialog.item
+        function onAnswered(question, action, remember) { window.homeUi.answerClose(question, action, remember) }
     }
 
     Connections {
@@ -74,12 +89,12 @@ ApplicationWindow {
 
     Connections {
         target: window.homeUi
-        function onKeyAsked(question, prefill) { keyDialog.ask(question, prefill) }
+        function onKeyAsked(question, prefill) { keyDialog.get().ask(question, prefill) }
         function onConfirmAsked(question, title, text, yesLabel, noLabel) {
-            confirmDialog.ask(question, title, text, yesLabel, noLabel)
+            confirmDialog.get().ask(question, title, text, yesLabel, noLabel)
         }
         function onCloseAsked(question, title, text, remember, hide, exit) {
-            closeDialog.ask(question, title, text, remember, hide, exit)
+            closeDialog.get().ask(question, title, text, remember, hide, exit)
         }
         function onSettingsOpened(page) {
             stack.push(Qt.resolvedUrl("pages/SettingsPage.qml"), { pageState: page, colors: window.colors })

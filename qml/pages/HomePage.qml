@@ -197,15 +197,20 @@ Page {
 
     function showAddKeySheet() {
         if (!home.loggingIn)
-            addKeySheet.open()
+            addKeySheet.get().open()
     }
 
-    AddKeySheet {
+    DialogOnDemand {
         id: addKeySheet
+        file: "AddKeySheet.qml"
         colors: page.colors
-        onQrChosen: page.home.addKeyViaQr()
-        onClipboardChosen: page.home.addKeyFromClipboard()
-        onTypingChosen: page.home.addKeyManual()
+    }
+
+    Connections {
+        target: addKeySheet.item
+        function onQrChosen() { page.home.addKeyViaQr() }
+        function onClipboardChosen() { page.home.addKeyFromClipboard() }
+        function onTypingChosen() { page.home.addKeyManual() }
     }
 
     BannerSlot {

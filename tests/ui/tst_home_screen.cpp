@@ -62,6 +62,21 @@ private Q_SLOTS:
         QCOMPARE(rig.screen->ui().openQuestions(), 0);
     }
 
+    void dialogsAreBuiltOnFirstUseAndFollowTheTheme() {
+        ScreenRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(!rig.find("keyDialog"));
+        QVERIFY(!rig.find("addKeySheet"));
+
+        rig.home().addKeyManual();
+        QTRY_VERIFY(rig.popupOpen("keyDialog"));
+        const QVariantMap light = rig.find("keyDialog")->property("colors").toMap();
+        QCOMPARE(light, rig.app.palette().colors());
+        rig.app.palette().setForcedDark(true);
+        QTRY_VERIFY(rig.app.palette().colors() != light);
+        QCOMPARE(rig.find("keyDialog")->property("colors").toMap(), rig.app.palette().colors());
+    }
+
     void anEmptyKeyShowsTheErrorLookAndTheMessage() {
         ScreenRig rig;
         QVERIFY(rig.start());
