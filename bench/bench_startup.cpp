@@ -62,20 +62,23 @@ struct Summary {
     long peakKb;
 };
 
-Summary measure(const char* program, int runs) {
-    runOnce(program); // warm the file cache
+Summary summarise(const std::vector<Sample>& samples) {
     std::vector<double> times;
     std::vector<long> peaks;
-    for (int i = 0; i < runs; ++i) {
-        const Sample s = runOnce(program);
-        if (s.firstFrameMs < 0) {
-            std::fprintf(stderr, "%s showed no first frame (is a display available?)\n", program);
-            std::exit(1);
-        }
+    for (const Sample& s : samples) {
         times.push_back(s.firstFrameMs);
         peaks.push_back(s.peakKb);
     }
     return {median(times), median(peaks)};
+}
+
+Sample measuredRun(const char* program) {
+    const Sample s = runOnce(program);
+    if (s.firstFrameMs < 0) {
+        std::fprintf(stderr, "%s showed no first frame (is a display available?)\n", program);
+        std::exit(1);
+    }
+    return s;
 }
 
 } // namespace
@@ -86,8 +89,16 @@ int main(int argc, char* argv[]) {
         return 64;
     }
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
-    const Summary kiv = measure(argv[1], runs);
-    const Summary bare = measure(argv[2], runs);
+    // Runs alternate, so a machine that speeds up or slows down meanwhile weighs on both alike.
+    runOnce(argv[1]); // warm the file cache
+    runOnce(argv[2]);
+    std::vector<Sample> kivSamples, bareSamples;
+    for (int i = 0; i < runs; ++i) {
+        kivSamples.push_back(measuredRun(argv[1]));
+        bareSamples.push_back(measuredRun(argv[2]));
+    }
+    const Summary kiv = summarise(kivSamples);
+    const Summary bare = summarise(bareSamples);
     std::printf("runs per program: %d (medians)\n", runs);
     std::printf("%-12s first frame %8.1f ms   peak RSS %8.1f MiB\n", "kiv", kiv.firstFrameMs,
                 kiv.peakKb / 1024.0);
