@@ -3,7 +3,6 @@
 // writes OUTDIR/<scene>-<light|dark>.png at 360 x 480. Run it under a display (xvfb-run) with
 // QT_QUICK_BACKEND=rhi so controls keep their colours.
 #include "core/spawn.h"
-#include "home_rig.h"
 #include "screen_rig.h"
 
 #include <QApplication>
@@ -19,10 +18,7 @@ namespace {
 const QString code = QStringLiteral("ABCD2345");
 
 void loggedIn(ScreenRig& rig) {
-    KivProfile profile = HomeRig::profile(code);
-    profile.label = QStringLiteral("Семья");
-    rig.secrets->entries.insert(QStringLiteral("access_code"), code);
-    rig.service->profiles.insert(code, profile);
+    rig.savedKey(code).label = QStringLiteral("Семья");
 }
 
 struct Scene {

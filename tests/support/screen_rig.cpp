@@ -8,10 +8,6 @@
 #include <QQuickWindow>
 #include <QTest>
 
-HomePageTiming ScreenRig::shortTiming() {
-    return HomeRig::shortTiming();
-}
-
 ScreenRig::ScreenRig(HomePageTiming timing) {
     theme.load();
     if (!app.load())
@@ -36,6 +32,15 @@ ScreenRig::~ScreenRig() {
 bool ScreenRig::start() {
     screen->start();
     return QTest::qWaitForWindowExposed(window()) && QTest::qWaitFor([this] { return !home().booting(); });
+}
+
+KivProfile& ScreenRig::serviceKnows(const QString& code) {
+    return service->profiles.insert(code, HomeRig::profile(code)).value();
+}
+
+KivProfile& ScreenRig::savedKey(const QString& code) {
+    secrets->entries.insert(QStringLiteral("access_code"), code);
+    return serviceKnows(code);
 }
 
 bool ScreenRig::click(const char* name) {

@@ -3,6 +3,7 @@
 #include "app/home_screen.h"
 #include "app/kiv_app.h"
 #include "home_fakes.h"
+#include "home_rig.h"
 #include "platform/preference_store.h"
 #include "theme/kiv_theme.h"
 
@@ -17,9 +18,13 @@ class QQuickWindow;
 // The application's window and main screen over a connection controller on fakes, with short times and
 // a tray the desktop shows. Items are found by their objectName.
 struct ScreenRig {
-    explicit ScreenRig(HomePageTiming timing = shortTiming());
-    static HomePageTiming shortTiming();
+    explicit ScreenRig(HomePageTiming timing = HomeRig::shortTiming());
     ~ScreenRig();
+
+    // The service hands out a profile for the key (call before start()); `saved`: the user added it
+    // in an earlier session, so start-up logs in with it.
+    KivProfile& serviceKnows(const QString& code);
+    KivProfile& savedKey(const QString& code);
 
     // Starts the controller; true once the window shows and start-up has ended.
     bool start();

@@ -37,8 +37,7 @@ private Q_SLOTS:
 
     void aTypedKeyLogsInAndShowsTheHomeView() {
         ScreenRig rig;
-        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
-                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        rig.serviceKnows(QStringLiteral("ABCD2345"));
         QVERIFY(rig.start());
         QVERIFY(rig.shown("loginView"));
         QCOMPARE(textOf(rig.find("loginHint")), QStringLiteral("Нажми +, чтобы добавить ключ"));
@@ -94,8 +93,7 @@ private Q_SLOTS:
 
     void aKeyFromTheClipboardLogsIn() {
         ScreenRig rig;
-        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
-                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        rig.serviceKnows(QStringLiteral("ABCD2345"));
         QVERIFY(rig.start());
         QGuiApplication::clipboard()->setText(QStringLiteral("Твой ключ: abcd-2345, не теряй"));
         QVERIFY(rig.click("addKeyButton"));
@@ -108,8 +106,7 @@ private Q_SLOTS:
     // The picker is the desktop's own dialog: the test answers it as the user would.
     void anImageChosenInThePickerLogsInWithItsKeyAndCancellingDoesNothing() {
         ScreenRig rig;
-        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
-                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        rig.serviceKnows(QStringLiteral("ABCD2345"));
         QVERIFY(rig.start());
         const QString image = rig.dir.filePath(QStringLiteral("key.png"));
         QVERIFY(qrimages::qrCode(QStringLiteral("kiv://add?code=abcd-2345"), 6).save(image));
@@ -139,12 +136,9 @@ private Q_SLOTS:
 
     void aLinkWithAnotherKeyAsksBeforeReplacingTheLoadedOne() {
         ScreenRig rig;
-        rig.secrets->entries.insert(QStringLiteral("access_code"), QStringLiteral("ABCD2345"));
-        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
-                                     HomeRig::profile(QStringLiteral("ABCD2345")));
-        KivProfile other = HomeRig::profile(QStringLiteral("WXYZ6789"));
+        rig.savedKey(QStringLiteral("ABCD2345"));
+        KivProfile& other = rig.serviceKnows(QStringLiteral("WXYZ6789"));
         other.label = QStringLiteral("Работа");
-        rig.service->profiles.insert(other.code, other);
         rig.service->keys.insert(other.code, KeyInfo{other.code, other.label, QStringLiteral("active")});
         QVERIFY(rig.start());
 
@@ -212,12 +206,10 @@ private Q_SLOTS:
     }
 
     void exitTakesTheWindowAwayAndQuitsOnceTheTunnelHasStopped() {
-        HomePageTiming timing = ScreenRig::shortTiming();
+        HomePageTiming timing = HomeRig::shortTiming();
         timing.exitTunnelStop = std::chrono::seconds(30); // the test lets the stop end
         ScreenRig rig(timing);
-        rig.secrets->entries.insert(QStringLiteral("access_code"), QStringLiteral("ABCD2345"));
-        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
-                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        rig.savedKey(QStringLiteral("ABCD2345"));
         QVERIFY(rig.start());
         QVERIFY(rig.click("powerButton"));
         QTRY_COMPARE(rig.home().state(), VpnUiState::connected);
@@ -257,9 +249,7 @@ private Q_SLOTS:
 
     void bannersFollowTheController() {
         ScreenRig rig;
-        rig.secrets->entries.insert(QStringLiteral("access_code"), QStringLiteral("ABCD2345"));
-        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
-                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        rig.savedKey(QStringLiteral("ABCD2345"));
         QVERIFY(rig.start());
         QTRY_VERIFY(rig.shown("homeView"));
         QVERIFY(!rig.find("failoverBanner"));
@@ -285,9 +275,7 @@ private Q_SLOTS:
     }
     void theSettingsButtonOpensTheSettingsPageUntilItIsLeft() {
         ScreenRig rig;
-        rig.secrets->entries.insert(QStringLiteral("access_code"), QStringLiteral("ABCD2345"));
-        rig.service->profiles.insert(QStringLiteral("ABCD2345"),
-                                     HomeRig::profile(QStringLiteral("ABCD2345")));
+        rig.savedKey(QStringLiteral("ABCD2345"));
         QVERIFY(rig.start());
         QVERIFY(rig.click("settingsButton"));
         QTRY_VERIFY(rig.shown("settingsPage"));
