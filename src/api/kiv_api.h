@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/kiv_profile.h"
+#include "api/reply_limits.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,11 +21,12 @@ struct KeyInfo {
 // has a connection of its own that is closed when the call ends.
 //
 // Failures: an answer with status 400 or above throws ServiceFailure with the service's message; an answer
-// that is not JSON, a success answer of the wrong shape and a transport failure throw std::runtime_error
-// (a rejected profile document throws ProfileTypeError).
+// that is not JSON, a success answer of the wrong shape, a transport failure and a call past one of its
+// limits throw std::runtime_error (a rejected profile document throws ProfileTypeError).
 class KivApi {
 public:
-    explicit KivApi(QString baseUrl) : baseUrl(std::move(baseUrl)) {}
+    explicit KivApi(QString baseUrl, ServiceLimits limits = {})
+        : baseUrl(std::move(baseUrl)), m_limits(limits) {}
 
     // Scheme and host of the service (see serviceBaseUrl), no trailing slash.
     QString baseUrl;
@@ -35,4 +37,6 @@ public:
 private:
     // Posts the body to baseUrl + path and returns the parsed answer of a successful call.
     QCoro::Task<nlohmann::ordered_json> _post(QString path, nlohmann::ordered_json body) const;
+
+    ServiceLimits m_limits;
 };

@@ -3,6 +3,7 @@
 #include "api/direct_http_client.h"
 #include "api/reply_wait.h"
 #include "api/service_request.h"
+#include "core/json_reader.h"
 #include "core/spawn.h"
 
 #include <nlohmann/json.hpp>
@@ -141,7 +142,7 @@ QCoro::Task<std::optional<std::pair<double, double>>> KivPresenceReporter::_read
                 QStringDecoder utf8(QStringDecoder::Utf8);
                 const QString text = utf8.decode(bytes);
                 if (!bytes.isEmpty() && !utf8.hasError()) {
-                    const Json line = Json::parse(text.toStdString());
+                    const Json line = readJson(text.toStdString());
                     if (line.is_object()) {
                         const auto up = rateOf(line, "up");
                         const auto down = rateOf(line, "down");

@@ -15,7 +15,7 @@ HomePageParts makeHomePageParts(const AppPaths& paths, HomePartsTiming timing) {
     KivTunnel* secretSource = tunnel.get();
 
     HomePageParts parts;
-    parts.api = std::make_unique<KivApiAdapter>(std::make_unique<KivApi>(baseUrl));
+    parts.api = std::make_unique<KivApiAdapter>(std::make_unique<KivApi>(baseUrl, timing.service));
     parts.presence = std::make_unique<KivPresenceAdapter>(std::make_unique<KivPresenceReporter>(
         baseUrl, [secretSource] { return secretSource->controlSecret(); }, timing.presence));
     parts.tunnel = std::make_unique<KivTunnelAdapter>(std::move(tunnel), std::move(tools));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/kiv_presence.h"
+#include "api/reply_limits.h"
 #include "app/home_page_state.h"
 #include "platform/app_paths.h"
 #include "vpn/singbox_process.h"
@@ -9,6 +10,7 @@
 struct HomePartsTiming {
     SingboxProcessTiming engine;
     PresenceTiming presence;
+    ServiceLimits service;
 };
 
 // The real parts for one installation: the service at the configured base URL, the tunnel with the

@@ -1,6 +1,7 @@
 #include "cli/profile_json.h"
 
 #include "cli/command.h"
+#include "core/json_reader.h"
 #include "core/json_text.h"
 
 namespace cli {
@@ -38,9 +39,14 @@ std::string hidden(const QString& secret) {
 
 KivProfile readProfileFile(const QString& path) {
     const QByteArray bytes = readFile(path);
-    const Json document = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (document.is_discarded())
-        throw std::runtime_error(QStringLiteral("%1: not a JSON document").arg(path).toStdString());
+    Json document;
+    try {
+        document = readJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    } catch (const JsonReadError& error) {
+        throw std::runtime_error(QStringLiteral("%1: not a JSON document (%2)")
+                                     .arg(path, QString::fromUtf8(error.what()))
+                                     .toStdString());
+    }
     try {
         return KivProfile::fromJson(document);
     } catch (const ProfileTypeError& error) {

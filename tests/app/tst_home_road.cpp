@@ -65,7 +65,7 @@ struct Road {
 
         AppPaths paths = fixture.paths();
         paths.environment.insert(QStringLiteral("KIV_SERVICE_URL"), service.baseUrl());
-        HomePageParts parts = makeHomePageParts(paths, {test::fastEngineTiming(), fastPresence()});
+        HomePageParts parts = makeHomePageParts(paths, {test::fastEngineTiming(), fastPresence(), {}});
         auto secrets = std::make_unique<MemorySecretStore>();
         secrets->entries.insert(QStringLiteral("access_code"), key);
         parts.secrets = std::move(secrets);
