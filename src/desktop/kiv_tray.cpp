@@ -229,12 +229,7 @@ QCoro::Task<> saveCloseAction(PreferenceStore& store, CloseAction action) {
 }
 
 QCoro::Task<CloseAction> loadCloseAction(PreferenceStore& store) {
-    std::optional<QString> stored;
-    try {
-        stored = store.text(closeActionKey);
-    } catch (const PreferenceTypeError&) {
-        // A value of another type is as good as none: ask.
-    }
+    const std::optional<QString> stored = store.text(closeActionKey);
     if (stored == QLatin1String("hide"))
         co_return CloseAction::hide;
     if (stored == QLatin1String("exit"))

@@ -1,5 +1,6 @@
 #include "vpn/routing_prefs.h"
 
+#include "core/json_reader.h"
 #include "core/json_text.h"
 #include "platform/preference_store.h"
 #include "vpn/domain_normalize.h"
@@ -39,6 +40,13 @@ QStringList itemDomains(const std::vector<RoutingDomainGroup>& groups) {
 } // namespace
 
 RoutingState RoutingPrefs::load(PreferenceStore& store, const std::optional<KivProfile>& profile) {
+    RoutingState state;
+    // The migration and the first seeding write several keys: they reach the file together or not at all.
+    store.batch([&] { state = _loadAndSeed(store, profile); });
+    return state;
+}
+
+RoutingState RoutingPrefs::_loadAndSeed(PreferenceStore& store, const std::optional<KivProfile>& profile) {
     _migrateIfNeeded(store, profile);
 
     RoutingState state;
@@ -71,13 +79,16 @@ RoutingState RoutingPrefs::load(PreferenceStore& store, const std::optional<KivP
 }
 
 void RoutingPrefs::save(PreferenceStore& store, const RoutingState& state) {
-    store.setText(kMode, proxyModeName(state.mode));
-    store.setTextList(kAlwaysPresets, state.alwaysPresets.sorted());
-    store.setTextList(kNeverPresets, state.neverPresets.sorted());
-    _saveGroupsToPrefs(store, kAlwaysGroups, state.alwaysDomainGroups);
-    _saveGroupsToPrefs(store, kNeverGroups, state.neverDomainGroups);
-    store.setTextList(kAlwaysDomains, state.effectiveGroupDomains(true));
-    store.setTextList(kNeverDomains, state.effectiveGroupDomains(false));
+    // One write: a crash can leave the old routing state or the new one, never half of each.
+    store.batch([&] {
+        store.setText(kMode, proxyModeName(state.mode));
+        store.setTextList(kAlwaysPresets, state.alwaysPresets.sorted());
+        store.setTextList(kNeverPresets, state.neverPresets.sorted());
+        _saveGroupsToPrefs(store, kAlwaysGroups, state.alwaysDomainGroups);
+        _saveGroupsToPrefs(store, kNeverGroups, state.neverDomainGroups);
+        store.setTextList(kAlwaysDomains, state.effectiveGroupDomains(true));
+        store.setTextList(kNeverDomains, state.effectiveGroupDomains(false));
+    });
 }
 
 RoutingState RoutingPrefs::restoreAlwaysPresetsFromServer(PreferenceStore& store, const KivProfile& profile,
@@ -119,7 +130,7 @@ std::vector<RoutingDomainGroup> RoutingPrefs::_loadGroupsFromPrefs(PreferenceSto
     if (text.isEmpty())
         return {};
     try {
-        const Json list = Json::parse(text.toStdString());
+        const Json list = readJson(text.toStdString());
         if (!list.is_array())
             return {};
         std::vector<RoutingDomainGroup> groups;

@@ -12,7 +12,7 @@ class PreferenceStore;
 
 // Keeps the routing state and the selected server across restarts in the preference store, seeds the
 // first state from the service's client defaults and upgrades the settings of older versions once.
-// A stored value of another type than expected makes the operation fail with the store's type error.
+// A stored value of another type than expected reads as absent.
 class RoutingPrefs {
 public:
     static RoutingState load(PreferenceStore& store, const std::optional<KivProfile>& profile);
@@ -29,4 +29,7 @@ public:
     static std::vector<RoutingDomainGroup> _loadGroupsFromPrefs(PreferenceStore& store, const QString& key);
     static std::vector<RoutingDomainGroup> _groupsFromProfile(const std::vector<DomainGroup>& groups);
     static void _migrateIfNeeded(PreferenceStore& store, const std::optional<KivProfile>& profile);
+
+private:
+    static RoutingState _loadAndSeed(PreferenceStore& store, const std::optional<KivProfile>& profile);
 };

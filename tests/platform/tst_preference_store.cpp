@@ -36,29 +36,74 @@ private Q_SLOTS:
         QCOMPARE(store.text(QStringLiteral("missing")), std::nullopt);
     }
 
-    void typedReadOfAnotherTypeFails_data() {
+    // An older version, a hand edit or a damaged disk may leave any type under any key: it reads as
+    // absent, and the file's other values stay readable and stay in the file.
+    void aValueOfAnotherTypeReadsAsAbsent_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("read");
         QTest::newRow("list read as text") << QByteArray("[\"a\"]") << "text";
         QTest::newRow("bool read as text") << QByteArray("true") << "text";
         QTest::newRow("number read as text") << QByteArray("5") << "text";
+        QTest::newRow("object read as text") << QByteArray("{\"a\": \"b\"}") << "text";
+        QTest::newRow("null read as text") << QByteArray("null") << "text";
         QTest::newRow("text read as list") << QByteArray("\"a\"") << "list";
         QTest::newRow("list of numbers read as list") << QByteArray("[1]") << "list";
+        QTest::newRow("nested list read as list") << QByteArray("[[\"a\"]]") << "list";
         QTest::newRow("text read as bool") << QByteArray("\"true\"") << "bool";
+        QTest::newRow("number read as bool") << QByteArray("1") << "bool";
     }
 
-    void typedReadOfAnotherTypeFails() {
+    void aValueOfAnotherTypeReadsAsAbsent() {
         QFETCH(QByteArray, stored);
         QFETCH(QString, read);
         QTemporaryDir dir;
-        PreferenceStore store(writeFile(dir, "{\"k\": " + stored + "}"));
+        const QString path = writeFile(dir, "{\"k\": " + stored + ", \"other\": \"kept\"}");
+        PreferenceStore store(path);
         const QString key = QStringLiteral("k");
         if (read == QLatin1String("text"))
-            QVERIFY_THROWS_EXCEPTION(PreferenceTypeError, store.text(key));
+            QCOMPARE(store.text(key), std::nullopt);
         else if (read == QLatin1String("list"))
-            QVERIFY_THROWS_EXCEPTION(PreferenceTypeError, store.textList(key));
+            QCOMPARE(store.textList(key), std::nullopt);
         else
-            QVERIFY_THROWS_EXCEPTION(PreferenceTypeError, store.boolean(key));
+            QCOMPARE(store.boolean(key), std::nullopt);
+        QCOMPARE(store.text(QStringLiteral("other")), QStringLiteral("kept"));
+        QVERIFY(store.movedAsidePath().isEmpty());
+
+        store.setBool(QStringLiteral("written"), true);
+        QCOMPARE(PreferenceStore(path).text(QStringLiteral("other")), QStringLiteral("kept"));
+    }
+
+    void aBatchReachesTheFileInOneWrite() {
+        QTemporaryDir dir;
+        QList<QByteArray> writes;
+        PreferenceStore store(dir.filePath(QStringLiteral("preferences.json")),
+                              [&](const QString&, const QByteArray& document) { writes << document; });
+        store.batch([&] {
+            store.setText(QStringLiteral("a"), QStringLiteral("1"));
+            store.setBool(QStringLiteral("b"), true);
+            store.remove(QStringLiteral("a"));
+            store.setTextList(QStringLiteral("c"), {QStringLiteral("x")});
+        });
+        QCOMPARE(writes.size(), 1);
+        QVERIFY(!writes[0].contains("\"a\""));
+        QVERIFY(writes[0].contains("\"b\": true"));
+        QVERIFY(writes[0].contains("\"c\""));
+    }
+
+    void aBatchThatThrowsTakesItsChangesBackAndWritesNothing() {
+        QTemporaryDir dir;
+        int writes = 0;
+        PreferenceStore store(dir.filePath(QStringLiteral("preferences.json")),
+                              [&](const QString&, const QByteArray&) { ++writes; });
+        store.setText(QStringLiteral("kept"), QStringLiteral("old"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.batch([&] {
+            store.setText(QStringLiteral("kept"), QStringLiteral("new"));
+            store.setBool(QStringLiteral("added"), true);
+            throw std::runtime_error("disk full");
+        }));
+        QCOMPARE(writes, 1);
+        QCOMPARE(store.text(QStringLiteral("kept")), QStringLiteral("old"));
+        QVERIFY(!store.contains(QStringLiteral("added")));
     }
 
     void aWriteReplacesTheFileInsteadOfRewritingIt() {

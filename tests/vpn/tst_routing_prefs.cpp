@@ -158,10 +158,36 @@ private Q_SLOTS:
         QCOMPARE(int(RoutingPrefs::load(store, std::nullopt).mode), mode);
     }
 
-    void aValueOfAnotherTypeFailsTheLoad() {
+    void aValueOfAnotherTypeReadsAsAbsent() {
         PreferenceStore store(path());
         store.setText(QStringLiteral("routing_never_presets"), QStringLiteral("x"));
-        QVERIFY_THROWS_EXCEPTION(PreferenceTypeError, RoutingPrefs::load(store, std::nullopt));
+        store.setTextList(QStringLiteral("routing_always_presets"), {QStringLiteral("kept")});
+        const RoutingState state = RoutingPrefs::load(store, std::nullopt);
+        QVERIFY(state.neverPresets.isEmpty());
+        QCOMPARE(state.alwaysPresets.values(), QStringList{QStringLiteral("kept")});
+    }
+
+    // A crash between two writes of one save would leave half a routing state on disk.
+    void aSaveAndAMigrationAreOneWriteEach() {
+        QList<QByteArray> writes;
+        PreferenceStore store(path(),
+                              [&](const QString&, const QByteArray& document) { writes << document; });
+        store.setTextList(QStringLiteral("routing_extra_domains"), {QStringLiteral("a.example")});
+        writes.clear();
+
+        RoutingPrefs::load(store, profileWithDefaults());
+        QCOMPARE(writes.size(), 1);
+        QVERIFY(writes[0].contains("\"routing_v2_migrated\": true"));
+        QVERIFY(writes[0].contains("legacy:always:custom"));
+
+        RoutingState state = RoutingPrefs::load(store, std::nullopt);
+        state.mode = ProxyMode::blacklist;
+        state.neverPresets = {QStringLiteral("n")};
+        writes.clear();
+        RoutingPrefs::save(store, state);
+        QCOMPARE(writes.size(), 1);
+        QVERIFY(writes[0].contains("\"routing_proxy_mode\": \"blacklist\""));
+        QVERIFY(writes[0].contains("\"routing_never_presets\": [\n        \"n\""));
     }
 
     void restoreWithoutClientDefaultsChangesOnlyThePresets() {
