@@ -2,12 +2,12 @@
 // Windows tools), the specified waits left out: the readiness confirmation is set to zero and the probe
 // interval to 1 ms, so what remains is the client's work plus the engine's own start-up. Prints medians
 // over several runs, broken down by step; asserts nothing.
+#include "core/wait_for.h"
 #include "platform/engine_process.h"
 #include "platform/tcp_probe.h"
-#include "core/wait_for.h"
-#include "support/task_failure.h"
 #include "support/engine_test_values.h"
 #include "support/standin_fixture.h"
+#include "support/task_failure.h"
 #include "vpn/kiv_tunnel.h"
 #include "vpn/port_guard.h"
 
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
 
         // What starting and collecting a program costs the client: a program that does nothing.
         timer.start();
-        waitForTask(tools.run(QStringLiteral("/bin/true"), {}));
+        waitForTask(tools.run(QStringLiteral("/bin/true"), {}, std::chrono::seconds(10)));
         spawnMs.push_back(msSince(timer));
 
         // Its steps one by one.
@@ -81,8 +81,8 @@ int main(int argc, char* argv[]) {
             domains, test::sampleEndpoint(), ProxyMode::whitelist, OrderedStringSet()));
         documentMs.push_back(msSince(timer));
         timer.start();
-        waitForTask(PortGuard::ensureMixedPortFree(tools));
-        waitForTask(PortGuard::anySingBoxRunning(tools));
+        waitForTask(PortGuard::ensureMixedPortFree(tools, {}));
+        waitForTask(PortGuard::anySingBoxRunning(tools, {}));
         guardMs.push_back(msSince(timer));
         EngineProcess engine;
         const QStringList arguments{QStringLiteral("run"), QStringLiteral("-c"), document};

@@ -2,29 +2,32 @@
 
 #include "platform/event_latch.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <memory>
 
 ProcessToolRunner::ProcessToolRunner(QProcessEnvironment environment)
     : m_environment(std::move(environment)) {}
 
+QString windowsToolPath(const QString& tool, const QProcessEnvironment& environment) {
+    const QString root = environment.value(QStringLiteral("SystemRoot"), QStringLiteral("C:\\Windows"));
+    const QString system = root + QStringLiteral("/System32/");
+    if (tool == QLatin1String("powershell"))
+        return system + QStringLiteral("WindowsPowerShell/v1.0/powershell.exe");
+    return system + tool + QStringLiteral(".exe");
+}
+
 QString ProcessToolRunner::locate(const QString& program) const {
-    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')))
-        return program;
-    const QStringList searchPath =
-        m_environment.value(QStringLiteral("PATH")).split(QDir::listSeparator(), Qt::SkipEmptyParts);
-    const QString found = QStandardPaths::findExecutable(program, searchPath);
-    if (found.isEmpty())
-        throw ToolFailure(QStringLiteral("%1: program not found").arg(program));
-    return found;
+    const bool isPath = program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\'));
+    const QString path = isPath ? program : windowsToolPath(program, m_environment);
+    if (!QFileInfo(path).isFile())
+        throw ToolFailure(QStringLiteral("%1: program not found").arg(path));
+    return path;
 }
 
 QCoro::Task<ToolResult> ProcessToolRunner::run(const QString& program, const QStringList& arguments,
-                                               std::optional<std::chrono::milliseconds> limit) {
+                                               std::chrono::milliseconds limit) {
     const QString name = program; // the caller's text may not outlive the first suspension
     const QString path = locate(name);
     EventLatch startDecided;
@@ -48,7 +51,7 @@ QCoro::Task<ToolResult> ProcessToolRunner::run(const QString& program, const QSt
     if (!co_await finished.wait(limit)) {
         process->kill();
         co_await finished.wait();
-        throw ToolFailure(QStringLiteral("%1: no answer within %2 ms").arg(name).arg(limit->count()));
+        throw ToolFailure(QStringLiteral("%1: no answer within %2 ms").arg(name).arg(limit.count()));
     }
     // Tools print in the system's own encoding.
     ToolResult result;

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <optional>
 #include <stdexcept>
 
 // What a tool left behind when it ended on its own.
@@ -26,19 +25,24 @@ public:
 class ToolRunner {
 public:
     virtual ~ToolRunner() = default;
-    // program: a bare name looked up on the PATH, or a path. Throws ToolFailure at once when the program
-    // cannot be started, and after killing it when it runs past the limit.
+    // program: the bare name of a Windows tool (netstat, tasklist, taskkill, where, powershell), or a path.
+    // Throws ToolFailure at once when the program cannot be started, and after killing it when it runs
+    // past the limit. Every run has a limit: nothing outside may hold the client for ever.
     virtual QCoro::Task<ToolResult> run(const QString& program, const QStringList& arguments,
-                                        std::optional<std::chrono::milliseconds> limit = std::nullopt) = 0;
+                                        std::chrono::milliseconds limit) = 0;
 };
 
-// Runs tools as child processes with the given environment; bare names are found on that environment's
-// PATH, not the caller's.
+// Where a Windows tool lies: in the system's own folder, SystemRoot\System32 (C:\Windows when the
+// environment does not say), never wherever the PATH leads, where any folder could hold a program of the
+// same name.
+QString windowsToolPath(const QString& tool, const QProcessEnvironment& environment);
+
+// Runs tools as child processes with the given environment.
 class ProcessToolRunner : public ToolRunner {
 public:
     explicit ProcessToolRunner(QProcessEnvironment environment);
     QCoro::Task<ToolResult> run(const QString& program, const QStringList& arguments,
-                                std::optional<std::chrono::milliseconds> limit = std::nullopt) override;
+                                std::chrono::milliseconds limit) override;
 
 private:
     QString locate(const QString& program) const;

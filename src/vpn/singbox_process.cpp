@@ -39,10 +39,15 @@ SingboxProcess::SingboxProcess(AppPaths paths, ToolRunner& tools, Timing timing)
 
 // A held engine never outlives the client that started it.
 SingboxProcess::~SingboxProcess() {
+    kill();
+}
+
+void SingboxProcess::kill() {
     if (!_process)
         return;
-    QObject::disconnect(_process.get(), nullptr, nullptr, nullptr);
-    _process->kill();
+    const std::shared_ptr<EngineProcess> engine = std::exchange(_process, nullptr);
+    QObject::disconnect(engine.get(), nullptr, nullptr, nullptr);
+    engine->kill();
 }
 
 QCoro::Task<QString> SingboxProcess::resolveBinary() {
@@ -57,7 +62,8 @@ QCoro::Task<QString> SingboxProcess::resolveBinary() {
         if (isFile(candidate))
             co_return candidate;
     const QStringList whereArguments{programName};
-    const ToolResult found = co_await m_tools.run(QStringLiteral("where"), whereArguments);
+    const ToolResult found =
+        co_await m_tools.run(QStringLiteral("where"), whereArguments, m_timing.tools.where);
     if (found.exitCode == 0) {
         const QString first = found.standardOutput.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (!first.isEmpty() && isFile(first))
@@ -71,7 +77,7 @@ QCoro::Task<std::optional<SingboxVersion>> SingboxProcess::version() {
     if (!_version) {
         const QString program = co_await resolveBinary();
         const QStringList arguments{QStringLiteral("version")};
-        const ToolResult answer = co_await m_tools.run(program, arguments);
+        const ToolResult answer = co_await m_tools.run(program, arguments, m_timing.tools.engineVersion);
         if (answer.exitCode == 0)
             _version = SingboxVersion::parse(answer.standardOutput + answer.standardError);
     }
@@ -104,8 +110,8 @@ QCoro::Task<> SingboxProcess::start(QString configPath) {
 }
 
 QCoro::Task<> SingboxProcess::_startOnce(int attempt, QString configPath) {
-    co_await PortGuard::ensureMixedPortFree(m_tools, m_timing.portGuard);
-    if (attempt > 0 || _lastStopAt || co_await PortGuard::anySingBoxRunning(m_tools)) {
+    co_await PortGuard::ensureMixedPortFree(m_tools, m_timing.tools, m_timing.portGuard);
+    if (attempt > 0 || _lastStopAt || co_await PortGuard::anySingBoxRunning(m_tools, m_timing.tools)) {
         co_await _forceKillAllSingBox();
         co_await QCoro::sleepFor(attempt == 0 ? m_timing.sweepSettle : m_timing.retrySweepSettle);
     }
@@ -207,7 +213,7 @@ QCoro::Task<> SingboxProcess::stop(bool settle) {
                                     QStringLiteral("/T"), QStringLiteral("/F")};
         bool taskkillRan = true;
         try {
-            co_await m_tools.run(QStringLiteral("taskkill"), arguments, m_timing.taskkillLimit);
+            co_await m_tools.run(QStringLiteral("taskkill"), arguments, m_timing.tools.taskkill);
         } catch (...) {
             taskkillRan = false;
         }
@@ -221,12 +227,12 @@ QCoro::Task<> SingboxProcess::stop(bool settle) {
             _process.reset();
         didSomething = true;
     }
-    if (co_await PortGuard::anySingBoxRunning(m_tools)) {
+    if (co_await PortGuard::anySingBoxRunning(m_tools, m_timing.tools)) {
         co_await _forceKillAllSingBox();
         didSomething = true;
     }
     try {
-        co_await PortGuard::ensureMixedPortFree(m_tools, m_timing.portGuard);
+        co_await PortGuard::ensureMixedPortFree(m_tools, m_timing.tools, m_timing.portGuard);
     } catch (...) {
         // The port is checked again before the next start.
     }
@@ -241,7 +247,7 @@ QCoro::Task<> SingboxProcess::_forceKillAllSingBox() {
     const QStringList arguments{QStringLiteral("/IM"), programName, QStringLiteral("/T"),
                                 QStringLiteral("/F")};
     try {
-        co_await m_tools.run(QStringLiteral("taskkill"), arguments, m_timing.taskkillLimit);
+        co_await m_tools.run(QStringLiteral("taskkill"), arguments, m_timing.tools.taskkill);
         _lastStopAt = QDateTime::currentDateTime();
     } catch (...) {
         // A missing or hanging taskkill leaves the engines to the port guard and the next start.

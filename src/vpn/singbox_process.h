@@ -5,6 +5,7 @@
 #include "platform/tool_runner.h"
 #include "vpn/port_guard.h"
 #include "vpn/singbox_version.h"
+#include "vpn/tool_limits.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -33,11 +34,11 @@ struct SingboxProcessTiming {
     std::chrono::milliseconds retryDelay{2000};       // before the second attempt, after killing all engines
     std::chrono::milliseconds sweepSettle{1500};      // after killing all engines before a first attempt
     std::chrono::milliseconds retrySweepSettle{2000}; // the same before a second attempt
-    std::chrono::milliseconds taskkillLimit{2000};
-    std::chrono::milliseconds exitWait{600};     // for the engine's exit after taskkill
-    std::chrono::milliseconds killExitWait{400}; // for the engine's exit after the direct kill
-    std::chrono::milliseconds stopSettle{1500};  // after a stop that did something
+    std::chrono::milliseconds exitWait{600};          // for the engine's exit after taskkill
+    std::chrono::milliseconds killExitWait{400};      // for the engine's exit after the direct kill
+    std::chrono::milliseconds stopSettle{1500};       // after a stop that did something
     PortGuardTiming portGuard;
+    ToolLimits tools;
 };
 
 // Owns the engine program's life: finds sing-box.exe, starts it on a configuration file, waits until its
@@ -54,8 +55,10 @@ public:
 
     // Completes when the engine is up, or at once when an engine is held; throws a failure for the user.
     QCoro::Task<> start(QString configPath);
-    // Completes when the engine is gone; fails only when tasklist cannot be run.
+    // Completes when the engine is gone; fails only when tasklist cannot be run or passes its limit.
     QCoro::Task<> stop(bool settle = true);
+    // Kills a held engine directly and forgets it; its ending never reaches onExit.
+    void kill();
     QCoro::Task<std::optional<SingboxVersion>> version();
     QCoro::Task<bool> supportsTunDnsMode();
     // Where the engine program lies, searched afresh each time; throws StateFailure when it is nowhere.

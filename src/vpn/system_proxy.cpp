@@ -23,11 +23,13 @@ public class KivWinINet {
 )ps");
 }
 
-QCoro::Task<> SystemProxyWindows::disable(ToolRunner& tools, AppPaths paths) {
-    co_await _runPs(tools, std::move(paths), resetScript());
+QCoro::Task<> SystemProxyWindows::disable(ToolRunner& tools, AppPaths paths,
+                                          std::chrono::milliseconds limit) {
+    co_await _runPs(tools, std::move(paths), resetScript(), limit);
 }
 
-QCoro::Task<> SystemProxyWindows::_runPs(ToolRunner& tools, AppPaths paths, QString script) {
+QCoro::Task<> SystemProxyWindows::_runPs(ToolRunner& tools, AppPaths paths, QString script,
+                                         std::chrono::milliseconds limit) {
     // Created exclusively under a random name, so no other program can plant or swap the script.
     QTemporaryFile file(paths.tempDir + QStringLiteral("/kiv_sysproxy_XXXXXXXXXXXXXXXX.ps1"));
     file.setAutoRemove(false);
@@ -43,7 +45,7 @@ QCoro::Task<> SystemProxyWindows::_runPs(ToolRunner& tools, AppPaths paths, QStr
             throw StateFailure(QStringLiteral("proxy win: ") + file.errorString());
         const QStringList arguments{QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
                                     QStringLiteral("Bypass"), QStringLiteral("-File"), path};
-        const ToolResult result = co_await tools.run(QStringLiteral("powershell"), arguments);
+        const ToolResult result = co_await tools.run(QStringLiteral("powershell"), arguments, limit);
         if (result.exitCode != 0) {
             const QString error = result.standardError.trimmed();
             throw StateFailure(QStringLiteral("proxy win: ") +
@@ -58,6 +60,7 @@ QCoro::Task<> SystemProxyWindows::_runPs(ToolRunner& tools, AppPaths paths, QStr
 }
 
 // The reset speaks to the Windows tools; elsewhere they come from the PATH like every other tool.
-QCoro::Task<> SystemProxy::disable(ToolRunner& tools, const AppPaths& paths) {
-    return SystemProxyWindows::disable(tools, paths);
+QCoro::Task<> SystemProxy::disable(ToolRunner& tools, const AppPaths& paths,
+                                   std::chrono::milliseconds limit) {
+    return SystemProxyWindows::disable(tools, paths, limit);
 }

@@ -1,7 +1,7 @@
+#include "core/wait_for.h"
 #include "platform/engine_process.h"
 #include "platform/tcp_probe.h"
 #include "platform/tool_runner.h"
-#include "core/wait_for.h"
 #include "support/task_failure.h"
 
 #include <QElapsedTimer>
@@ -30,7 +30,7 @@ private Q_SLOTS:
     void toolRunCollectsOutputAndExitCode() {
         ProcessToolRunner runner(shellEnvironment());
         const QStringList arguments{QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")};
-        const ToolResult result = waitForTask(runner.run(QStringLiteral("sh"), arguments, 10s));
+        const ToolResult result = waitForTask(runner.run(QStringLiteral("/bin/sh"), arguments, 10s));
         QCOMPARE(result.exitCode, 3);
         QCOMPARE(result.standardOutput, QStringLiteral("out\n"));
         QCOMPARE(result.standardError, QStringLiteral("err\n"));
@@ -38,7 +38,7 @@ private Q_SLOTS:
 
     void toolThatCannotStartFailsAtOnce_data() {
         QTest::addColumn<QString>("program");
-        QTest::newRow("not on the PATH") << QStringLiteral("kiv-no-such-tool");
+        QTest::newRow("no such system tool") << QStringLiteral("kiv-no-such-tool");
         QTest::newRow("missing path") << QStringLiteral("/nonexistent/kiv-tool");
         QTest::newRow("not executable") << QStringLiteral("/etc/hostname");
     }
@@ -51,6 +51,46 @@ private Q_SLOTS:
         QVERIFY2(elapsed.elapsed() < 5000, "a program that cannot start must not wait for a time-out");
     }
 
+    void windowsToolsLieInTheSystemFolder_data() {
+        QTest::addColumn<QString>("systemRoot");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("netstat") << "D:\\Win"
+                                 << "netstat"
+                                 << "D:\\Win/System32/netstat.exe";
+        QTest::newRow("powershell") << "D:\\Win"
+                                    << "powershell"
+                                    << "D:\\Win/System32/WindowsPowerShell/v1.0/powershell.exe";
+        QTest::newRow("no SystemRoot") << QString() << "taskkill"
+                                       << "C:\\Windows/System32/taskkill.exe";
+    }
+    void windowsToolsLieInTheSystemFolder() {
+        QFETCH(QString, systemRoot);
+        QFETCH(QString, tool);
+        QFETCH(QString, path);
+        QProcessEnvironment environment;
+        if (!systemRoot.isEmpty())
+            environment.insert(QStringLiteral("SystemRoot"), systemRoot);
+        QCOMPARE(windowsToolPath(tool, environment), path);
+    }
+
+    // A program of a tool's name on the PATH could be anyone's: it is never run.
+    void aToolOfTheSameNameOnThePathIsNotRun() {
+        QTemporaryDir dir;
+        const QString impostor = dir.filePath(QStringLiteral("netstat"));
+        QFile script(impostor);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch \"$0.ran\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), dir.path());
+        environment.insert(QStringLiteral("SystemRoot"), dir.filePath(QStringLiteral("windows")));
+        ProcessToolRunner runner(environment);
+        QVERIFY_THROWS_EXCEPTION(ToolFailure, waitForTask(runner.run(QStringLiteral("netstat"), {}, 10s)));
+        QVERIFY(!QFile::exists(impostor + QStringLiteral(".ran")));
+    }
+
     void toolPastItsLimitIsKilledAndFails() {
         QTemporaryDir dir;
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
@@ -60,7 +100,7 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY_THROWS_EXCEPTION(ToolFailure,
-                                 waitForTask(runner.run(QStringLiteral("sh"), arguments, 300ms)));
+                                 waitForTask(runner.run(QStringLiteral("/bin/sh"), arguments, 300ms)));
         QVERIFY(elapsed.elapsed() < 5000);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -12,7 +12,7 @@ SingboxProcessTiming fastEngineTiming() {
     timing.retryDelay = 20ms;
     timing.sweepSettle = 20ms;
     timing.retrySweepSettle = 20ms;
-    timing.taskkillLimit = 1s;
+    timing.tools.taskkill = 1s;
     timing.exitWait = 300ms;
     timing.killExitWait = 300ms;
     timing.stopSettle = 20ms;

@@ -71,8 +71,6 @@ void killAndWait(qint64 pid) {
 }
 
 int taskkill(const StandinState& state, const QStringList& args) {
-    if (state.exists(QString::fromLatin1(standin::taskkillHangs)))
-        QThread::sleep(60);
     QList<qint64> victims;
     const QList<StandinState::Engine> engines = state.liveEngines();
     if (const qsizetype at = args.indexOf(QStringLiteral("/PID")); at >= 0) {
@@ -128,6 +126,8 @@ int main(int argc, char* argv[]) {
     const StandinState state = StandinState::fromEnvironment();
     state.appendLine(QString::fromLatin1(standin::toolLog),
                      (QStringList{tool} + args).join(QLatin1Char('\t')));
+    if (state.exists(tool + QLatin1String(standin::hangsSuffix)))
+        QThread::sleep(60);
     if (tool == QLatin1String("netstat"))
         return netstat(state);
     if (tool == QLatin1String("tasklist"))

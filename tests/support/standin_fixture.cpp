@@ -1,9 +1,11 @@
 #include "standin_fixture.h"
 
+#include "platform/tool_runner.h"
 #include "standin_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <csignal>
@@ -11,6 +13,13 @@
 namespace {
 const QStringList toolNames{QStringLiteral("netstat"), QStringLiteral("tasklist"), QStringLiteral("taskkill"),
                             QStringLiteral("where"), QStringLiteral("powershell")};
+
+// Where a tool lies in the installation's stand-in of the Windows folder.
+QString toolPath(const QString& root, const QString& tool) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("SystemRoot"), root + QStringLiteral("/windows"));
+    return windowsToolPath(tool, environment);
+}
 
 QList<QStringList> tabSeparatedLines(const QByteArray& content) {
     QList<QStringList> lines;
@@ -23,21 +32,25 @@ QList<QStringList> tabSeparatedLines(const QByteArray& content) {
 StandinFixture::StandinFixture(const QString& bin) : m_state(m_root.path() + QStringLiteral("/state")) {
     const QString root = m_root.path();
     bool ok = m_root.isValid();
-    for (const char* dir : {"prog", "tools", "state", "support", "config", "temp"})
+    for (const char* dir : {"prog", "path", "state", "support", "config", "temp"})
         ok = ok && QDir().mkpath(root + QLatin1Char('/') + QLatin1String(dir));
     ok = ok &&
          QFile::link(bin + QStringLiteral("/standin_engine"), root + QStringLiteral("/prog/sing-box.exe"));
     QFile wintun(root + QStringLiteral("/prog/wintun.dll"));
     ok = ok && wintun.open(QIODevice::WriteOnly);
-    for (const QString& tool : toolNames)
-        ok =
-            ok && QFile::link(bin + QStringLiteral("/standin_tool"), root + QStringLiteral("/tools/") + tool);
+    for (const QString& tool : toolNames) {
+        const QString path = toolPath(root, tool);
+        ok = ok && QDir().mkpath(QFileInfo(path).absolutePath()) &&
+             QFile::link(bin + QStringLiteral("/standin_tool"), path);
+    }
     m_paths.supportDir = root + QStringLiteral("/support");
     m_paths.configDir = root + QStringLiteral("/config");
     m_paths.tempDir = root + QStringLiteral("/temp");
     m_paths.executableDir = root + QStringLiteral("/prog");
     m_paths.environment = QProcessEnvironment::systemEnvironment();
-    m_paths.environment.insert(QStringLiteral("PATH"), root + QStringLiteral("/tools"));
+    // The tools must be found in the system folder; the PATH leads nowhere useful.
+    m_paths.environment.insert(QStringLiteral("PATH"), root + QStringLiteral("/path"));
+    m_paths.environment.insert(QStringLiteral("SystemRoot"), root + QStringLiteral("/windows"));
     m_paths.environment.insert(QString::fromLatin1(standin::stateDirVar), root + QStringLiteral("/state"));
     m_paths.environment.remove(QStringLiteral("LOCALAPPDATA"));
     m_valid = ok;
@@ -87,7 +100,11 @@ void StandinFixture::setEnv(const char* name, const QString& value) {
 }
 
 void StandinFixture::removeTool(const QString& tool) {
-    QFile::remove(m_root.path() + QStringLiteral("/tools/") + tool);
+    QFile::remove(toolPath(m_root.path(), tool));
+}
+
+void StandinFixture::hangTool(const QString& tool) {
+    m_state.write(tool + QLatin1String(standin::hangsSuffix), {});
 }
 
 void StandinFixture::removeProgramFile(const QString& name) {

@@ -9,8 +9,9 @@
 #include <QTemporaryDir>
 
 // A throw-away installation around the stand-ins: a program directory with the stand-in engine as
-// sing-box.exe and an empty wintun.dll, a tool directory (the only PATH entry) with the stand-in Windows
-// tools, a state directory, and support and temporary directories. Engines still alive at the end are killed.
+// sing-box.exe and an empty wintun.dll, a Windows folder (SystemRoot) whose System32 holds the stand-in
+// Windows tools, a state directory, and support and temporary directories. Engines still alive at the end
+// are killed.
 class StandinFixture {
 public:
     // binDir: where the stand-in programs were built (KIV_TEST_BIN_DIR).
@@ -32,6 +33,8 @@ public:
     // The environment of the engine and tools (they inherit the client's).
     void setEnv(const char* name, const QString& value);
     void removeTool(const QString& tool);
+    // From now on the tool sleeps for a minute before it acts.
+    void hangTool(const QString& tool);
     void removeProgramFile(const QString& name);
 
     // A document the stand-in engine accepts: the mixed inbound on 127.0.0.1:2080, no control API.

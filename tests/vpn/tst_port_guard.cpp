@@ -1,7 +1,7 @@
 #include "core/wait_for.h"
-#include "support/task_failure.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
+#include "support/task_failure.h"
 #include "vpn/port_guard.h"
 
 #include <QElapsedTimer>
@@ -10,10 +10,14 @@
 using namespace std::chrono_literals;
 
 namespace {
-QString listening(const QString& address, qint64 pid) {
-    return QStringLiteral("  TCP    %1         0.0.0.0:0              LISTENING       %2\n")
-        .arg(address)
+QString netstatLine(const QString& address, const QString& foreign, const QString& state, qint64 pid) {
+    return QStringLiteral("  TCP    %1         %2              %3       %4\n")
+        .arg(address, foreign, state)
         .arg(pid);
+}
+
+QString listening(const QString& address, qint64 pid) {
+    return netstatLine(address, QStringLiteral("0.0.0.0:0"), QStringLiteral("LISTENING"), pid);
 }
 
 void declare(StandinFixture& fixture, const QString& netstat, const QStringList& names) {
@@ -45,6 +49,35 @@ private Q_SLOTS:
         QTest::newRow("established")
             << QStringLiteral("  TCP    127.0.0.1:2080   127.0.0.1:50000   ESTABLISHED   4242\n")
             << QList<qint64>{};
+        // Windows translates the headings and the state column; the foreign address of a listener does not
+        // change.
+        QTest::newRow("English headings")
+            << QStringLiteral(
+                   "\nActive Connections\n\n  Proto  Local Address          Foreign Address        "
+                   "State           PID\n") +
+                   listening(QStringLiteral("127.0.0.1:2080"), 4242)
+            << QList<qint64>{4242};
+        QTest::newRow("German")
+            << QStringLiteral(
+                   "\nAktive Verbindungen\n\n  Proto  Lokale Adresse         Remoteadresse          "
+                   "Status           PID\n") +
+                   netstatLine(QStringLiteral("127.0.0.1:2080"), QStringLiteral("0.0.0.0:0"),
+                               QStringLiteral("ABHÖREN"), 4242) +
+                   netstatLine(QStringLiteral("127.0.0.1:2080"), QStringLiteral("127.0.0.1:50000"),
+                               QStringLiteral("HERGESTELLT"), 5353)
+            << QList<qint64>{4242};
+        QTest::newRow("German read in another code page")
+            << netstatLine(QStringLiteral("0.0.0.0:2080"), QStringLiteral("0.0.0.0:0"),
+                           QStringLiteral("ABH™REN"), 4242)
+            << QList<qint64>{4242};
+        QTest::newRow("Russian headings")
+            << QStringLiteral(
+                   "\nАктивные подключения\n\n  Имя    Локальный адрес        Внешний адрес          "
+                   "Состояние       PID\n") +
+                   listening(QStringLiteral("0.0.0.0:2080"), 77) +
+                   netstatLine(QStringLiteral("0.0.0.0:2080"), QStringLiteral("10.0.0.2:443"),
+                               QStringLiteral("ESTABLISHED"), 78)
+            << QList<qint64>{77};
         QTest::newRow("same id twice, sorted")
             << listening(QStringLiteral("127.0.0.1:2080"), 9) + listening(QStringLiteral("0.0.0.0:2080"), 9) +
                    listening(QStringLiteral("0.0.0.0:2080"), 3)
@@ -63,7 +96,8 @@ private Q_SLOTS:
         ProcessToolRunner tools(fixture.paths().environment);
         const QString netstat = listening(QStringLiteral("127.0.0.1:2080"), 5151) +
                                 listening(QStringLiteral("127.0.0.1:2080"), 4242);
-        const QList<PortListener> listeners = waitForTask(PortGuard::parseWindowsNetstatSync(tools, netstat));
+        const QList<PortListener> listeners =
+            waitForTask(PortGuard::parseWindowsNetstatSync(tools, {}, netstat));
         QCOMPARE(listeners.size(), 2);
         QCOMPARE(listeners[0].name, QStringLiteral("python.exe"));
         QCOMPARE(listeners[0].pid, 4242);
@@ -117,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(fixture.isValid());
         declare(fixture, netstat, names);
         ProcessToolRunner tools(fixture.paths().environment);
-        QCOMPARE(failureOf(PortGuard::ensureMixedPortFree(tools, {20ms})), failure);
+        QCOMPARE(failureOf(PortGuard::ensureMixedPortFree(tools, {}, {20ms})), failure);
         QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")), kills);
     }
 
@@ -127,7 +161,7 @@ private Q_SLOTS:
         ProcessToolRunner tools(fixture.paths().environment);
         QElapsedTimer elapsed;
         elapsed.start();
-        waitForTask(PortGuard::ensureMixedPortFree(tools, {10s}));
+        waitForTask(PortGuard::ensureMixedPortFree(tools, {}, {10s}));
         QVERIFY(elapsed.elapsed() < 5000);
         QCOMPARE(fixture.toolCallLines(), QStringList{QStringLiteral("netstat -ano -p tcp")});
     }
@@ -145,13 +179,13 @@ private Q_SLOTS:
         const qint64 pid = fixture.launchEngine();
         QVERIFY(pid > 0);
         ProcessToolRunner tools(fixture.paths().environment);
-        QCOMPARE(waitForTask(PortGuard::anySingBoxRunning(tools)),
+        QCOMPARE(waitForTask(PortGuard::anySingBoxRunning(tools, {})),
                  imageName == QLatin1String("sing-box.exe"));
-        waitForTask(PortGuard::ensureMixedPortFree(tools, {20ms}));
+        waitForTask(PortGuard::ensureMixedPortFree(tools, {}, {20ms}));
         QVERIFY(!StandinState::isAlive(pid));
         QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")),
                  QStringList{QStringLiteral("taskkill /PID %1 /F").arg(pid)});
-        QVERIFY(!waitForTask(PortGuard::anySingBoxRunning(tools)));
+        QVERIFY(!waitForTask(PortGuard::anySingBoxRunning(tools, {})));
         QCOMPARE(fixture.toolCalls(QStringLiteral("netstat")).size(), 2); // looked again after the kill
     }
 };

@@ -1,8 +1,8 @@
 #include "core/wait_for.h"
-#include "support/task_failure.h"
 #include "support/engine_test_values.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
+#include "support/task_failure.h"
 #include "vpn/singbox_process.h"
 
 #include <QElapsedTimer>
@@ -45,7 +45,12 @@ private Q_SLOTS:
         QCOMPARE(timing.retryDelay, 2000ms);
         QCOMPARE(timing.sweepSettle, 1500ms);
         QCOMPARE(timing.retrySweepSettle, 2000ms);
-        QCOMPARE(timing.taskkillLimit, 2000ms);
+        QCOMPARE(timing.tools.netstat, 5000ms);
+        QCOMPARE(timing.tools.tasklist, 5000ms);
+        QCOMPARE(timing.tools.taskkill, 2000ms);
+        QCOMPARE(timing.tools.where, 5000ms);
+        QCOMPARE(timing.tools.engineVersion, 5000ms);
+        QCOMPARE(timing.tools.powershell, 10000ms);
         QCOMPARE(timing.exitWait, 600ms);
         QCOMPARE(timing.killExitWait, 400ms);
         QCOMPARE(timing.stopSettle, 1500ms);
@@ -170,13 +175,13 @@ private Q_SLOTS:
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
         SingboxProcessTiming timing = test::fastEngineTiming();
-        timing.taskkillLimit = 300ms;
+        timing.tools.taskkill = 300ms;
         Rig rig(fixture, timing);
         waitForTask(rig.process.start(fixture.minimalDocument()));
         if (missing)
             fixture.removeTool(QStringLiteral("taskkill"));
         else
-            fixture.state().write(QString::fromLatin1(standin::taskkillHangs), {});
+            fixture.hangTool(QStringLiteral("taskkill"));
         int exits = 0;
         rig.process.onExit = [&] { ++exits; };
         QCOMPARE(failureOf(rig.process.stop(false)), QString());

@@ -1,12 +1,14 @@
 #include "core/wait_for.h"
-#include "support/task_failure.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
+#include "support/task_failure.h"
 #include "vpn/system_proxy.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QtTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 QStringList leftoverScripts(const StandinFixture& fixture) {
@@ -49,7 +51,7 @@ private Q_SLOTS:
         fixture.state().write(QString::fromLatin1(standin::powershellStderr), standardError.toUtf8());
         ProcessToolRunner tools(fixture.paths().environment);
 
-        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths())), failure);
+        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths(), 10s)), failure);
 
         const QList<QStringList> runs = fixture.toolCalls();
         QCOMPARE(runs.size(), 1);
@@ -88,8 +90,8 @@ private Q_SLOTS:
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
         ProcessToolRunner tools(fixture.paths().environment);
-        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths())), QString());
-        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths())), QString());
+        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths(), 10s)), QString());
+        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths(), 10s)), QString());
         const QList<QStringList> runs = fixture.toolCalls(QStringLiteral("powershell"));
         QCOMPARE(runs.size(), 2);
         QVERIFY(runs[0].value(5) != runs[1].value(5));
@@ -102,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(fixture.isValid());
         fixture.removeTool(QStringLiteral("powershell"));
         ProcessToolRunner tools(fixture.paths().environment);
-        QVERIFY(!failureOf(SystemProxy::disable(tools, fixture.paths())).isEmpty());
+        QVERIFY(!failureOf(SystemProxy::disable(tools, fixture.paths(), 10s)).isEmpty());
         QVERIFY(leftoverScripts(fixture).isEmpty());
     }
 };
