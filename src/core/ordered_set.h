@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <initializer_list>
 
-// A set of texts that keeps insertion order (preset choices and the like).
+// A set of texts that keeps insertion order (preset choices and the like). Lookups go through a hash, so
+// building a set of n texts costs O(n) even for the hundreds of thousands a profile may carry.
 class OrderedStringSet {
 public:
     OrderedStringSet() = default;
@@ -22,16 +24,25 @@ public:
     }
 
     bool insert(const QString& value) {
-        if (m_values.contains(value))
+        if (m_index.contains(value))
             return false;
+        m_index.insert(value);
         m_values.append(value);
         return true;
     }
-    bool remove(const QString& value) { return m_values.removeOne(value); }
-    bool contains(const QString& value) const { return m_values.contains(value); }
+    bool remove(const QString& value) {
+        if (!m_index.remove(value))
+            return false;
+        m_values.removeOne(value);
+        return true;
+    }
+    bool contains(const QString& value) const { return m_index.contains(value); }
     bool isEmpty() const { return m_values.isEmpty(); }
     qsizetype size() const { return m_values.size(); }
-    void clear() { m_values.clear(); }
+    void clear() {
+        m_values.clear();
+        m_index.clear();
+    }
 
     // Elements in insertion order.
     const QStringList& values() const { return m_values; }
@@ -46,7 +57,7 @@ public:
         OrderedStringSet rest;
         for (const QString& value : m_values)
             if (!other.contains(value))
-                rest.m_values.append(value);
+                rest.insert(value);
         return rest;
     }
 
@@ -61,4 +72,5 @@ public:
 
 private:
     QStringList m_values;
+    QSet<QString> m_index;
 };

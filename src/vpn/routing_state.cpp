@@ -167,12 +167,13 @@ bool hasWhitelistTraffic(const RoutingState& state, const KivProfile& profile) {
 
 void carryOverPresets(RoutingState& state, const QStringList& oldProfilePresets,
                       const QStringList& newProfilePresets) {
+    const QSet<QString> offeredBefore(oldProfilePresets.begin(), oldProfilePresets.end());
     OrderedStringSet always;
     for (const QString& preset : newProfilePresets)
         if (state.alwaysPresets.contains(preset))
             always.insert(preset);
     for (const QString& preset : newProfilePresets)
-        if (!oldProfilePresets.contains(preset))
+        if (!offeredBefore.contains(preset))
             always.insert(preset);
 
     OrderedStringSet never;
