@@ -23,6 +23,14 @@ QCoro::Task<> KivTunnelAdapter::emergencyReset() {
     return m_tunnel->emergencyReset();
 }
 
+void KivTunnelAdapter::endEngineNow() {
+    m_tunnel->process.kill();
+}
+
+void KivTunnelAdapter::removeDocument() {
+    m_tunnel->removeDocument();
+}
+
 bool KivTunnelAdapter::isRunning() const {
     return m_tunnel->isRunning();
 }

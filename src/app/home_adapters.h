@@ -21,6 +21,8 @@ public:
                         OrderedStringSet presets) override;
     QCoro::Task<> stop(bool settle) override;
     QCoro::Task<> emergencyReset() override;
+    void endEngineNow() override;
+    void removeDocument() override;
     bool isRunning() const override;
     void setOnEngineExit(std::function<void()> handler) override;
     QString controlSecret() const override;

@@ -3,6 +3,7 @@
 #include "app/home_page_state.h"
 
 #include "app/home_texts.h"
+#include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
 #include "vpn/routing_prefs.h"
@@ -10,14 +11,6 @@
 #include <exception>
 
 namespace {
-
-// For teardowns after a failure (the user sees the first failure) and callers that ignore one.
-QCoro::Task<> ignoreFailure(QCoro::Task<> teardown) {
-    try {
-        co_await std::move(teardown);
-    } catch (...) {
-    }
-}
 
 const QString androidHint = QStringLiteral("настройках Android");
 const QString resetHint = QStringLiteral("\nЕсли не помогло — останови Kiv в настройках Android.");
@@ -96,7 +89,7 @@ QCoro::Task<> HomePageState::_failAttempt(quint64 generation, std::exception_ptr
     const QPointer<HomePageState> self(this);
     _clearFailoverUi();
     QCoro::Task<> teardown = _teardownTunnel();
-    co_await ignoreFailure(std::move(teardown));
+    co_await ignoringFailure(std::move(teardown));
     if (!self || _overtaken(generation))
         co_return;
     const QString text = failureText(failure);
@@ -130,7 +123,8 @@ QCoro::Task<> HomePageState::_disconnect() {
     _zombieVpn = false;
     _zombieDismissed = false;
     _show(VpnUiState::connecting, QStringLiteral("Отключение…"), QString());
-    co_await _syncTrayAwait();
+    // The tray only shows the state: a tray that fails must not keep the tunnel up.
+    co_await ignoringFailure(_syncTrayAwait());
     if (!self)
         co_return;
     _clearSessionTimer();
@@ -147,12 +141,12 @@ QCoro::Task<> HomePageState::_disconnect() {
         co_return;
     if (!failure) {
         _show(VpnUiState::idle, texts::notConnected, QStringLiteral("Отключено"));
-        co_await _syncTrayAwait();
+        co_await ignoringFailure(_syncTrayAwait());
         co_return;
     }
     const QString text = failureText(failure);
     _show(VpnUiState::failed, QStringLiteral("Не удалось отключить"), text);
-    co_await _syncTrayAwait();
+    co_await ignoringFailure(_syncTrayAwait());
     if (self)
         _showMessage(text);
 }
@@ -265,7 +259,7 @@ QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
 
 void HomePageState::resetFromBanner() {
     // The banner has shown the failure already; nothing else is to be done with it.
-    spawn(ignoreFailure(_emergencyResetVpn(true)), QStringLiteral("emergency reset"));
+    spawn(ignoringFailure(_emergencyResetVpn(true)), QStringLiteral("emergency reset"));
 }
 
 void HomePageState::hideZombieBanner() {

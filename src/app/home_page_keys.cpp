@@ -213,12 +213,21 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
             co_return;
         ++_connectGen;
         _clearFailoverUi();
-        co_await _teardownTunnel();
+        std::exception_ptr teardownFailure;
+        try {
+            co_await _teardownTunnel();
+        } catch (...) {
+            teardownFailure = std::current_exception();
+        }
         if (!self)
             co_return;
         _clearSessionTimer();
+        // The engine document holds the old key's server credentials.
+        _tunnel->removeDocument();
         _show(VpnUiState::idle, texts::notConnected, QString());
         _refreshTray();
+        if (teardownFailure)
+            _showMessage(failureText(teardownFailure));
     }
     co_await _onLogin(code);
     if (!self || !_attached || !_profile)

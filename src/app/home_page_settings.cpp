@@ -3,6 +3,7 @@
 #include "app/home_page_state.h"
 
 #include "app/home_texts.h"
+#include "core/failure.h"
 #include "core/spawn.h"
 #include "vpn/routing_prefs.h"
 
@@ -61,6 +62,7 @@ QCoro::Task<RoutingState> HomePageState::_restoreAlwaysPresetsFromServer() {
     const QString code = _profile->code;
     const QString deviceId = _deviceId();
     const KivProfile fetched = co_await _api->fetchProfile(code, deviceId);
+    _checkUsable(fetched);
     if (!self)
         co_return RoutingState{};
     // A key removed or replaced meanwhile stays so.
@@ -83,10 +85,18 @@ QCoro::Task<> HomePageState::_changeKey() {
     ++_connectGen;
     _clearFailoverUi();
     _failoverUsed = false;
-    co_await _teardownTunnel();
+    // The key goes whatever the teardown does; its failure is shown once the key is gone.
+    std::exception_ptr teardownFailure;
+    try {
+        co_await _teardownTunnel();
+    } catch (...) {
+        teardownFailure = std::current_exception();
+    }
     if (!self)
         co_return;
     _clearSessionTimer();
+    // The engine document holds the old key's server credentials.
+    _tunnel->removeDocument();
     co_await _keys.remove();
     if (!self || !_attached)
         co_return;
@@ -94,4 +104,6 @@ QCoro::Task<> HomePageState::_changeKey() {
     _codeController.clear();
     _show(VpnUiState::idle, texts::notConnected, QString());
     _refreshTray();
+    if (teardownFailure)
+        _showMessage(failureText(teardownFailure));
 }

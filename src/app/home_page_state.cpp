@@ -2,6 +2,7 @@
 
 #include "app/failover.h"
 #include "app/home_texts.h"
+#include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
 #include "platform/preference_store.h"
@@ -14,13 +15,14 @@
 HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing, QObject* parent)
     : QObject(parent), _prefs(prefs), _api(std::move(parts.api)), _tunnel(std::move(parts.tunnel)),
       _presence(std::move(parts.presence)), _secrets(std::move(parts.secrets)), _keys(prefs, *_secrets),
-      _links(parts.links), _theme(parts.theme), _makeTray(std::move(parts.makeTray)),
-      _window(parts.window), _quit(std::move(parts.quit)), _timing(timing),
-      _status(texts::notConnected), _reconnects([this] { return _reconnectIfNeeded(); }),
-      _session(timing.sessionTick, [this] {
-          if (_attached && _state == VpnUiState::connected)
-              _redraw();
-      }) {
+      _links(parts.links), _theme(parts.theme), _makeTray(std::move(parts.makeTray)), _window(parts.window),
+      _quit(std::move(parts.quit)), _timing(timing), _status(texts::notConnected),
+      _session(timing.sessionTick,
+               [this] {
+                   if (_attached && _state == VpnUiState::connected)
+                       _redraw();
+               }),
+      _reconnects([this] { return _reconnectIfNeeded(); }) {
     _failoverTimer.setSingleShot(true);
     _failoverTimer.setInterval(_timing.failoverOffer);
     _reconnectDebounce.setSingleShot(true);
@@ -41,6 +43,9 @@ void HomePageState::attach() {
         if (self)
             self->_onEngineExit();
     });
+    if (_links)
+        connect(_links, &DeepLinkSource::exitRequested, this,
+                [this] { spawn(_exitApp(), QStringLiteral("exit request")); });
     spawn(_bootstrap(), QStringLiteral("start-up"));
     spawn(_initTray(), QStringLiteral("tray"));
 }
@@ -55,28 +60,32 @@ void HomePageState::dispose() {
     _session.stopTicker();
     if (_tray)
         spawn(_tray->destroy(), QStringLiteral("tray"));
-    disconnect(_linkSubscription);
-    _stopped = std::make_shared<CompletionLatch>();
-    spawn(_stopAfterDispose(), QStringLiteral("shutdown"));
+    if (_links)
+        disconnect(_links, nullptr, this, nullptr);
+    _startFinalStop();
 }
 
-// The final report and the tunnel stop run side by side; nothing on screen waits for them, but the
-// process can (waitUntilStopped), so no engine outlives the client. Failures here have nowhere to show.
-QCoro::Task<> HomePageState::_stopAfterDispose() {
-    const std::shared_ptr<CompletionLatch> stopped = _stopped;
-    HomePresence& presence = *_presence;
-    QCoro::Task<> report = presence.stop(true);
-    QCoro::Task<> tunnel = _tunnel->stop();
-    try {
-        co_await std::move(report);
-    } catch (...) {
-    }
-    presence.dispose();
-    try {
-        co_await std::move(tunnel);
-    } catch (...) {
-    }
+namespace {
+
+// The last stop of the run: the final presence report, then the tunnel down, each waited for at most its
+// limit whatever the tools do; an engine still held after that is ended directly, so none outlives the
+// client. Failures have nowhere to show. It holds what it stops, which may outlive the controller.
+QCoro::Task<> finalStop(std::shared_ptr<HomePresence> presence, std::shared_ptr<HomeTunnel> tunnel,
+                        HomePageTiming timing, std::shared_ptr<CompletionLatch> stopped) {
+    co_await awaitAtMost(presence->stop(true), timing.exitFinalReport);
+    presence->dispose();
+    co_await awaitAtMost(tunnel->stop(false), timing.exitTunnelStop);
+    tunnel->endEngineNow();
     stopped->open();
+}
+
+} // namespace
+
+void HomePageState::_startFinalStop() {
+    if (_stopped)
+        return;
+    _stopped = std::make_shared<CompletionLatch>();
+    spawn(finalStop(_presence, _tunnel, _timing, _stopped), QStringLiteral("final stop"));
 }
 
 QCoro::Task<> HomePageState::waitUntilStopped() {
@@ -90,7 +99,12 @@ void HomePageState::onLifecycleChange(AppLifecycleState state) {
 }
 
 QString HomePageState::serverTitle() const {
-    return _profile ? _endpointOf(*_profile).title : QString();
+    return _profile && !_profile->endpoints.empty() ? _endpointOf(*_profile).title : QString();
+}
+
+void HomePageState::_checkUsable(const KivProfile& profile) {
+    if (profile.endpoints.empty())
+        throw std::runtime_error(texts::noServers.toStdString());
 }
 
 void HomePageState::_show(VpnUiState state, const QString& status, const QString& detail) {
@@ -133,6 +147,7 @@ QCoro::Task<> HomePageState::_fetchProfile(QString code) {
     const QPointer<HomePageState> self(this);
     const QString deviceId = _deviceId();
     const KivProfile profile = co_await _api->fetchProfile(code, deviceId);
+    _checkUsable(profile);
     if (!self)
         co_return;
     co_await _keys.save(code);
@@ -153,12 +168,15 @@ QCoro::Task<KivProfile> HomePageState::_refreshProfileKeepingPrefs() {
     if (!_profile)
         throw StateFailure(texts::noProfile);
     const QPointer<HomePageState> self(this);
-    const QString code = _profile->code.isEmpty() ? _codeController.trimmed().toUpper() : _profile->code;
+    const QString heldCode = _profile->code;
+    const QString heldKey = _codeController;
+    const QString code = heldCode.isEmpty() ? heldKey.trimmed().toUpper() : heldCode;
     const QStringList oldPresets = _profile->presets;
     const QString deviceId = _deviceId();
     KivProfile fresh = co_await _api->fetchProfile(code, deviceId);
+    _checkUsable(fresh);
     // A key removed or replaced meanwhile must not come back through a connect it overtook.
-    if (!self || !_profile || _profile->code != code)
+    if (!self || !_profile || _profile->code != heldCode || _codeController != heldKey)
         co_return fresh;
     RoutingRules::carryOverPresets(_routing, oldPresets, fresh.presets);
     _profile = fresh;
@@ -276,7 +294,9 @@ QCoro::Task<> HomePageState::_onFailoverTry() {
     _redraw();
     RoutingPrefs::saveSelectedEndpointId(_prefs, id);
     ++_connectGen;
-    co_await _teardownTunnel();
+    // A teardown that fails leaves the next start to clear up; the attempt on the new server decides what
+    // the screen shows.
+    co_await ignoringFailure(_teardownTunnel());
     if (self && _attached)
         co_await _connect(true);
 }

@@ -84,7 +84,8 @@ public:
     void attach();
     void dispose();
     void onLifecycleChange(AppLifecycleState state);
-    // Completes once the stop that dispose() started has ended, so the process can end after it.
+    // Completes once the last stop of the run (started by exit or by dispose) has ended, so the process can
+    // end after it.
     QCoro::Task<> waitUntilStopped();
 
     // What the screen reads.
@@ -206,15 +207,18 @@ private:
     void _show(VpnUiState state, const QString& status, const QString& detail);
     void _showMessage(const QString& text) { Q_EMIT messageBar(text); }
     bool _overtaken(quint64 generation) const { return !_attached || _connectGen != generation; }
-    QCoro::Task<> _stopAfterDispose();
-    QCoro::Task<> _stopForExit();
+    // Starts the last stop of the run once; later calls find it running.
+    void _startFinalStop();
+    // A fetched profile is taken into use only with a server to connect to; throws otherwise.
+    static void _checkUsable(const KivProfile& profile);
     void _showTunnelUp(const KivProfile& profile, bool keepSessionStart);
     QCoro::Task<> _failAttempt(quint64 generation, std::exception_ptr failure);
 
     PreferenceStore& _prefs;
     std::unique_ptr<HomeService> _api;
-    std::unique_ptr<HomeTunnel> _tunnel;
-    std::unique_ptr<HomePresence> _presence;
+    // Shared with the last stop of the run, which may outlive the controller by its time limits.
+    std::shared_ptr<HomeTunnel> _tunnel;
+    std::shared_ptr<HomePresence> _presence;
     std::unique_ptr<SecretStore> _secrets;
     AccessKeyStore _keys;
     DeepLinkSource* _links;
@@ -240,7 +244,6 @@ private:
     QTimer _reconnectDebounce;
     std::optional<KivEndpoint> _failoverOffer;
     bool _failoverUsed = false;
-    ExclusiveRunner _reconnects;
     bool _zombieVpn = false;
     bool _zombieDismissed = false;
     bool _resettingVpn = false;
@@ -251,4 +254,7 @@ private:
     bool _closeDialogOpen = false;
     bool _disconnecting = false;
     std::shared_ptr<CompletionLatch> _stopped;
+    // Last: its destruction resumes the operations waiting on a reconnect, and those may still reach the
+    // tray and the rest of the controller.
+    ExclusiveRunner _reconnects;
 };

@@ -69,7 +69,11 @@ class DeepLinkSource : public QObject {
 public:
     using QObject::QObject;
     virtual QCoro::Task<std::optional<QUrl>> initialLink() = 0;
+    // Stops taking links, so that they reach the next client to start.
+    virtual void release() {}
 
 Q_SIGNALS:
     void linkArrived(const QUrl& link);
+    // Another start of the program asked this client to exit.
+    void exitRequested();
 };

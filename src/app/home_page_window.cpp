@@ -1,33 +1,9 @@
 // The main window's close request, hiding to the tray and exit.
 #include "app/home_page_state.h"
 
-#include "core/spawn.h"
+#include "app/task_guards.h"
 #include "desktop/kiv_tray.h"
 #include "platform/app_window.h"
-#include "platform/event_latch.h"
-
-#include <chrono>
-
-using namespace std::chrono_literals;
-
-namespace {
-
-// Waits for the task at most `limit`; it goes on by itself afterwards. Failures are dropped: the work
-// that waits here only helps.
-QCoro::Task<> awaitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit) {
-    auto ended = std::make_shared<EventLatch>();
-    spawn([](QCoro::Task<> work, std::shared_ptr<EventLatch> done) -> QCoro::Task<> {
-        try {
-            co_await std::move(work);
-        } catch (...) {
-        }
-        done->set();
-    }(std::move(task), ended));
-    const bool inTime = co_await ended->wait(limit);
-    Q_UNUSED(inTime);
-}
-
-} // namespace
 
 QCoro::Task<> HomePageState::onCloseRequest() {
     if (_closeDialogOpen)
@@ -80,13 +56,15 @@ QCoro::Task<> HomePageState::_hideToTray() {
 
 QCoro::Task<> HomePageState::_exitApp() {
     _clearSessionTimer();
+    // A link or a new start from now on belongs to the next client, not to this one that is ending.
+    if (_links)
+        _links->release();
     // Nothing on screen waits for the stop, but the process does: it ends once the stop sequence is over
-    // or has reached its limits, so no engine of ours outlives the client.
-    _stopped = std::make_shared<CompletionLatch>();
-    spawn(_stopForExit(), QStringLiteral("exit"));
+    // or has reached its limits, so no engine of ours outlives the client. Disposal later joins this stop.
+    _startFinalStop();
     QPointer<HomePageState> self(this);
     if (_tray)
-        co_await _tray->destroy();
+        co_await ignoringFailure(_tray->destroy());
     if (!self)
         co_return;
     if (_window)
@@ -94,11 +72,4 @@ QCoro::Task<> HomePageState::_exitApp() {
     co_await waitUntilStopped();
     if (self && _quit)
         _quit();
-}
-
-QCoro::Task<> HomePageState::_stopForExit() {
-    const std::shared_ptr<CompletionLatch> stopped = _stopped;
-    co_await awaitAtMost(_presence->stop(true), _timing.exitFinalReport);
-    co_await awaitAtMost(_tunnel->stop(false), _timing.exitTunnelStop);
-    stopped->open();
 }

@@ -24,6 +24,10 @@ public:
                                 OrderedStringSet presets) = 0;
     virtual QCoro::Task<> stop(bool settle = true) = 0;
     virtual QCoro::Task<> emergencyReset() = 0;
+    // Ends a held engine at once, without the tools: for the end of the run, when a stop ran out of time.
+    virtual void endEngineNow() = 0;
+    // Deletes the engine document, which holds the current key's server credentials.
+    virtual void removeDocument() = 0;
     virtual bool isRunning() const = 0;
     // Called when the engine ends by itself (never during stop or emergencyReset); empty clears it.
     virtual void setOnEngineExit(std::function<void()> handler) = 0;

@@ -1,4 +1,5 @@
 #include "api/service_url.h"
+#include "app/app_options.h"
 #include "app/home_page_parts.h"
 #include "app/home_screen.h"
 #include "app/kiv_app.h"
@@ -12,9 +13,9 @@
 #include "theme/kiv_theme.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QQuickWindow>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -24,22 +25,17 @@ int main(int argc, char* argv[]) {
     // The window hides to the tray; the application ends only through its own exit.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QCommandLineParser options;
-    options.addHelpOption();
-    options.addPositionalArgument(QStringLiteral("link"), QStringLiteral("A kiv link to apply."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Render the main window to a PNG file and exit."),
-                                        QStringLiteral("file"));
-    const QCommandLineOption forcedTheme(QStringLiteral("theme"),
-                                         QStringLiteral("With --screenshot: light or dark."),
-                                         QStringLiteral("theme"));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("With --screenshot: WIDTHxHEIGHT."),
-                                  QStringLiteral("size"));
-    options.addOptions({screenshot, forcedTheme, size});
-    options.process(app);
+    QCommandLineParser parser;
+    AppOptions::describe(parser);
+    parser.process(app);
+    const AppOptions options = AppOptions::read(parser);
     const bool benchmark = qEnvironmentVariableIsSet("KIV_BENCH_FIRST_FRAME");
-    const bool rendering = benchmark || options.isSet(screenshot);
+    const bool rendering = benchmark || options.screenshot;
 
+    if (options.quit) {
+        SingleInstanceLinks::askRunningToExit(kivLinkSocketName(), std::chrono::seconds(30));
+        return 0;
+    }
     // One client per user: a second start hands its link to the running one and ends. Rendering runs
     // stand apart from that.
     std::unique_ptr<SingleInstanceLinks> links;
@@ -76,14 +72,13 @@ int main(int argc, char* argv[]) {
 
     if (benchmark)
         reportFirstFrameAndQuit(window);
-    if (options.isSet(screenshot)) {
-        if (options.isSet(forcedTheme))
-            kivApp.palette().setForcedDark(options.value(forcedTheme) == QLatin1String("dark"));
-        const QStringList wh = options.value(size).split(QLatin1Char('x'));
-        if (wh.size() == 2)
-            window->resize(wh[0].toInt(), wh[1].toInt());
+    if (options.screenshot) {
+        if (options.theme)
+            kivApp.palette().setForcedDark(*options.theme == QLatin1String("dark"));
+        if (options.size)
+            window->resize(*options.size);
         // The picture shows the screen start-up leads to, not the progress indicator before it.
-        const QString path = options.value(screenshot);
+        const QString path = *options.screenshot;
         const auto capture = [window, path] {
             captureWhenRendered(window, path, [path](bool saved) {
                 std::fprintf(saved ? stdout : stderr, saved ? "%s\n" : "could not write %s\n",

@@ -1,12 +1,14 @@
 #include "desktop/single_instance_links.h"
 
-#include <QCryptographicHash>
 #include <QStandardPaths>
+#include <QUuid>
 
-// Pipe names are machine-wide: the user's own data folder tells one user's client from another's.
+// Pipe names are machine-wide and anyone may create one first. A name made of a secret kept in the user's
+// own local data folder, which other users cannot read, cannot be taken first by them. Without the secret
+// the name is one nobody can know, and links reach only this start.
 QString kivLinkSocketName() {
-    const QByteArray user =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toLower().toUtf8();
-    return QStringLiteral("kiv-links-") +
-           QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(16));
+    QString token = userSecretToken(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    if (token.isEmpty())
+        token = QUuid::createUuid().toString(QUuid::Id128);
+    return QStringLiteral("kiv-links-") + token;
 }

@@ -5,6 +5,7 @@
 #include "vpn/system_proxy.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -35,11 +36,20 @@ void writeOwnerOnly(const QString& path, const QByteArray& content) {
 
 KivTunnel::KivTunnel(AppPaths paths, ToolRunner& tools, QString serviceHost, SingboxProcessTiming timing)
     : process(paths, tools, timing), m_paths(std::move(paths)), m_tools(tools),
-      m_serviceHost(std::move(serviceHost)), m_controlSecret(freshSecret()) {}
+      m_serviceHost(std::move(serviceHost)), m_controlSecret(freshSecret()),
+      m_proxyResetLimit(timing.tools.powershell) {}
+
+QString KivTunnel::_documentPath() const {
+    return m_paths.supportDir + QStringLiteral("/sing-box.json");
+}
+
+void KivTunnel::removeDocument() {
+    QFile::remove(_documentPath());
+}
 
 QCoro::Task<QString> KivTunnel::writeDesktopConfig(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
                                                    OrderedStringSet presets) {
-    const QString path = m_paths.supportDir + QStringLiteral("/sing-box.json");
+    const QString path = _documentPath();
     const bool tunDnsModeSupported = co_await process.supportsTunDnsMode();
     const nlohmann::ordered_json document = SingboxConfigBuilder::build(
         domains, endpoint, mode, presets, tunDnsModeSupported, m_serviceHost, m_controlSecret);
@@ -87,7 +97,7 @@ bool KivTunnel::_looksLikeTunPermissionError(const std::exception_ptr& failure, 
 
 QCoro::Task<> KivTunnel::stop(bool settle) {
     try {
-        co_await SystemProxy::disable(m_tools, m_paths);
+        co_await SystemProxy::disable(m_tools, m_paths, m_proxyResetLimit);
     } catch (...) {
         // Only helps: a proxy left on is switched off by the next stop.
     }

@@ -28,6 +28,8 @@ public:
     QCoro::Task<> stop(bool settle = true);
     QCoro::Task<> emergencyReset();
     bool isRunning() const { return process.isRunning(); }
+    // Deletes the engine document, if any: it holds the server's credentials.
+    void removeDocument();
     // Writes sing-box.json (owner-only, replaced atomically) and answers its path.
     QCoro::Task<QString> writeDesktopConfig(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
                                             OrderedStringSet presets);
@@ -40,10 +42,12 @@ public:
     std::function<void()> onEngineExit;
 
 private:
+    QString _documentPath() const;
     static bool _looksLikeTunPermissionError(const std::exception_ptr& failure, const QString& log);
 
     AppPaths m_paths;
     ToolRunner& m_tools;
     QString m_serviceHost;
     QString m_controlSecret;
+    std::chrono::milliseconds m_proxyResetLimit;
 };

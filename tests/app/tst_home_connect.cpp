@@ -255,6 +255,7 @@ private Q_SLOTS:
         QCOMPARE(rig.home->_deviceId(), id);
     }
 
+    // The final report goes out before the tunnel goes down: it may travel through the engine.
     void disposeStopsEverythingAndEndsTheStop() {
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
@@ -265,7 +266,7 @@ private Q_SLOTS:
         waitForTask(rig.home->waitUntilStopped());
         QCOMPARE(rig.journal,
                  (QStringList{QStringLiteral("tray destroy"), QStringLiteral("presence stop final"),
-                              QStringLiteral("tunnel stop"), QStringLiteral("presence dispose")}));
+                              QStringLiteral("presence dispose"), QStringLiteral("tunnel stop unsettled")}));
         QVERIFY(!rig.tunnel->hasExitHandler());
         QVERIFY(!rig.home->isAttached());
     }

@@ -99,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(!rig.secrets->entries.contains(accessCode));
         QCOMPARE(rig.journal,
                  (QStringList{QStringLiteral("tunnel stop"), QStringLiteral("presence stop final"),
-                              QStringLiteral("tray refresh")}));
+                              QStringLiteral("tunnel document removed"), QStringLiteral("tray refresh")}));
     }
 
     // A key change during a connect's profile request: the overtaken connect must not bring the key back.

@@ -75,6 +75,18 @@ QCoro::Task<> FakeTunnel::emergencyReset() {
     running = false;
 }
 
+void FakeTunnel::endEngineNow() {
+    // Only an engine that was still held leaves a trace: the end of every run asks.
+    if (!running)
+        return;
+    m_journal << QStringLiteral("tunnel killed");
+    running = false;
+}
+
+void FakeTunnel::removeDocument() {
+    m_journal << QStringLiteral("tunnel document removed");
+}
+
 QCoro::Task<KivProfile> FakeService::fetchProfile(QString code, QString deviceId) {
     m_journal << QStringLiteral("fetch ") + code;
     fetches.append({code, deviceId});

@@ -77,6 +77,8 @@ public:
                         OrderedStringSet presets) override;
     QCoro::Task<> stop(bool settle) override;
     QCoro::Task<> emergencyReset() override;
+    void endEngineNow() override;
+    void removeDocument() override;
     bool isRunning() const override { return running; }
     void setOnEngineExit(std::function<void()> handler) override { m_onEngineExit = std::move(handler); }
     QString controlSecret() const override { return QStringLiteral("fake-secret"); }
