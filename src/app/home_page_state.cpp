@@ -67,14 +67,23 @@ void HomePageState::dispose() {
 
 namespace {
 
+// Each step holds what it works on until it has ended, even past its time limit and the controller.
+QCoro::Task<> finalReport(std::shared_ptr<HomePresence> presence) {
+    co_await presence->stop(true);
+}
+
+QCoro::Task<> tunnelDown(std::shared_ptr<HomeTunnel> tunnel) {
+    co_await tunnel->stop(false);
+}
+
 // The last stop of the run: the final presence report, then the tunnel down, each waited for at most its
 // limit whatever the tools do; an engine still held after that is ended directly, so none outlives the
-// client. Failures have nowhere to show. It holds what it stops, which may outlive the controller.
+// client. Failures have nowhere to show.
 QCoro::Task<> finalStop(std::shared_ptr<HomePresence> presence, std::shared_ptr<HomeTunnel> tunnel,
                         HomePageTiming timing, std::shared_ptr<CompletionLatch> stopped) {
-    co_await awaitAtMost(presence->stop(true), timing.exitFinalReport);
+    co_await awaitAtMost(finalReport(presence), timing.exitFinalReport);
     presence->dispose();
-    co_await awaitAtMost(tunnel->stop(false), timing.exitTunnelStop);
+    co_await awaitAtMost(tunnelDown(tunnel), timing.exitTunnelStop);
     tunnel->endEngineNow();
     stopped->open();
 }

@@ -51,7 +51,7 @@ QCoro::Task<ToolResult> ProcessToolRunner::run(const QString& program, const QSt
     if (!co_await finished.wait(limit)) {
         process->kill();
         co_await finished.wait();
-        throw ToolFailure(QStringLiteral("%1: no answer within %2 ms").arg(name).arg(limit.count()));
+        throw ToolFailure(QStringLiteral("%1 не ответил за %2 мс").arg(name).arg(limit.count()));
     }
     // Tools print in the system's own encoding.
     ToolResult result;

@@ -160,7 +160,10 @@ std::vector<RoutingDomainGroup> RoutingPrefs::_groupsFromProfile(const std::vect
 }
 
 void RoutingPrefs::_migrateIfNeeded(PreferenceStore& store, const std::optional<KivProfile>& profile) {
-    if (store.boolean(kMigrated) == true)
+    const std::optional<bool> migrated = store.boolean(kMigrated);
+    // A flag of another type was still written by a version that had migrated (older ones wrote none):
+    // migrating again would replace the user's presets and groups.
+    if (migrated == true || (!migrated && store.contains(kMigrated)))
         return;
     const std::optional<QStringList> enabledPresets = store.textList(kOldEnabledPresets);
     const std::optional<QStringList> extraDomains = store.textList(kOldExtraDomains);

@@ -1,12 +1,16 @@
 #include "api/kiv_api.h"
 #include "core/failure.h"
 #include "core/wait_for.h"
+#include "support/silent_service.h"
 #include "support/test_service.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QtTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -55,6 +59,9 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void transportFailure();
+    void limitsDefaults();
+    void callsEndAtTheirLimits_data();
+    void callsEndAtTheirLimits();
 
 private:
     std::unique_ptr<TestService> m_service;
@@ -225,6 +232,58 @@ void TestKivApi::transportFailure() {
     probe.close();
     const QString text = failureOf(KivApi(closed), QStringLiteral("profile"));
     QVERIFY2(text.contains("Connection refused"), qPrintable(text));
+}
+
+void TestKivApi::limitsDefaults() {
+    const ServiceLimits limits;
+    QCOMPARE(limits.connect, 15000ms);
+    QCOMPARE(limits.idle, 20000ms);
+    QCOMPARE(limits.answerBytes, 4 * 1024 * 1024);
+}
+
+// A black-holed network must not leave a call waiting for ever, and an answer must not grow without bound.
+void TestKivApi::callsEndAtTheirLimits_data() {
+    QTest::addColumn<QString>("service"); // "never connects", "never answers" or "scripted"
+    QTest::addColumn<ScriptedAnswer>("scripted");
+    QTest::addColumn<QString>("failure"); // empty: the call succeeds
+
+    QTest::newRow("the connection never completes")
+        << "never connects" << ScriptedAnswer()
+        << "Нет связи с сервисом Kiv: соединение не установлено за 300 мс. Проверь интернет и попробуй "
+           "ещё раз.";
+    QTest::newRow("connected, but no answer") << "never answers" << ScriptedAnswer()
+                                              << "Сервис Kiv не отвечает: ни одного байта за 500 мс. "
+                                                 "Попробуй ещё раз.";
+    ScriptedAnswer large = answer(200, "application/json", "\"" + QByteArray(5000, 'x') + "\"");
+    QTest::newRow("an answer larger than allowed")
+        << "scripted" << large << "Ответ сервиса Kiv больше 4096 байт: он отброшен.";
+    ScriptedAnswer slow = answer(200, "application/json", "{}");
+    slow.headDelay = 200ms;
+    QTest::newRow("a slow answer within the idle limit") << "scripted" << slow << QString();
+}
+
+void TestKivApi::callsEndAtTheirLimits() {
+    QFETCH(QString, service);
+    QFETCH(ScriptedAnswer, scripted);
+    QFETCH(QString, failure);
+    ServiceLimits limits;
+    limits.connect = 300ms;
+    limits.idle = 500ms;
+    limits.answerBytes = 4096;
+    std::unique_ptr<SilentService> silent;
+    QString baseUrl = m_service->baseUrl();
+    if (service != QLatin1String("scripted")) {
+        silent = std::make_unique<SilentService>(service == QLatin1String("never connects")
+                                                     ? SilentService::Silence::neverConnects
+                                                     : SilentService::Silence::neverAnswers);
+        QVERIFY(silent->isValid());
+        baseUrl = silent->baseUrl();
+    }
+    m_service->script(kKeyInfo, scripted);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(failureOf(KivApi(baseUrl, limits), QStringLiteral("key-info")), failure);
+    QVERIFY2(elapsed.elapsed() < 10000, "the call must end soon after its limit");
 }
 
 QTEST_GUILESS_MAIN(TestKivApi)

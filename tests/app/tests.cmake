@@ -10,6 +10,9 @@ if(KIV_DBUS_RUN_SESSION AND KIV_GNOME_KEYRING)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endif()
 
-# The end-to-end road runs the stand-in engine and tools and binds the engine's fixed ports.
-add_dependencies(app_home_road standin_engine standin_tool)
-set_tests_properties(app_home_road PROPERTIES RESOURCE_LOCK engine_ports)
+# The tests on the controller's real parts run the stand-in engine and tools and bind the engine's fixed
+# ports.
+foreach(road_test app_home_road app_home_hanging_tools app_home_silent_service)
+  add_dependencies(${road_test} standin_engine standin_tool)
+  set_tests_properties(${road_test} PROPERTIES RESOURCE_LOCK engine_ports)
+endforeach()

@@ -242,6 +242,59 @@ private Q_SLOTS:
         QVERIFY(!rig.home->disconnecting());
     }
 
+    // Whatever fails on the way, an operation ends with a settled screen and no busy flag left set.
+    void operationsSettleWhateverFails_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("key change, the teardown fails") << "key change";
+        QTest::newRow("another server offered, the teardown fails") << "failover";
+        QTest::newRow("disconnect, the tray fails") << "disconnect";
+        QTest::newRow("a link brings another key, the teardown fails") << "link";
+    }
+    void operationsSettleWhateverFails() {
+        QFETCH(QString, operation);
+        HomeRig rig({HomeRig::shortTiming(), true});
+        rig.service->profiles.insert(QStringLiteral("BBBB2222"), HomeRig::profile(QStringLiteral("BBBB2222")));
+        rig.service->keys.insert(QStringLiteral("BBBB2222"), {QStringLiteral("BBBB2222"), std::nullopt, {}});
+        rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
+        const QString failure = QStringLiteral("tasklist не ответил");
+        if (operation == QLatin1String("failover")) {
+            rig.tunnel->startGates.hold = true;
+            rig.home->pressPower();
+            QTRY_VERIFY(rig.home->failoverOffer());
+            rig.tunnel->stopFailure = failure;
+            rig.home->takeFailoverOffer();
+            QTRY_COMPARE(rig.tunnel->starts.size(), 2);
+            rig.tunnel->startGates.next()->open();
+            rig.tunnel->startGates.next()->open();
+            QTRY_COMPARE(rig.view(), QStringLiteral("connected|Подключено|Сервер 2"));
+            return;
+        }
+        rig.home->pressPower();
+        QTRY_COMPARE(rig.view(), connectedView);
+        if (operation == QLatin1String("key change")) {
+            rig.tunnel->stopFailure = failure;
+            waitForTask(rig.home->_changeKey());
+            QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|"));
+            QVERIFY(!rig.home->hasProfile());
+            QVERIFY(!rig.secrets->entries.contains(QStringLiteral("access_code")));
+            QCOMPARE(rig.messages.last(), QStringLiteral("Bad state: ") + failure);
+        } else if (operation == QLatin1String("disconnect")) {
+            rig.fakeTray->syncFailure = QStringLiteral("tray gone");
+            rig.home->pressPower();
+            QTRY_COMPARE(rig.view(), QStringLiteral("idle|Не подключено|Отключено"));
+            QVERIFY(!rig.home->tunnelRunning());
+            QVERIFY(!rig.home->disconnecting());
+        } else {
+            rig.tunnel->stopFailure = failure;
+            rig.ui.confirmAnswers.push_back(true);
+            waitForTask(rig.home->_handleIncomingUri(QUrl(QStringLiteral("kiv://add?code=BBBB2222"))));
+            QTRY_COMPARE(rig.view(), connectedView);
+            QCOMPARE(rig.home->profile()->code, QStringLiteral("BBBB2222"));
+            QVERIFY(rig.messages.contains(QStringLiteral("Bad state: ") + failure));
+            QVERIFY(!rig.home->applyingLink());
+        }
+    }
+
     void deviceIdIsAStableVersion4Uuid() {
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));

@@ -148,6 +148,62 @@ private Q_SLOTS:
         QCOMPARE(rig.tunnel->starts.size(), connected ? 1 : 0);
     }
 
+    // A profile without servers is refused where it arrives, so the screen never reads a server that
+    // is not there.
+    void aProfileWithoutServersIsNeverTakenIntoUse_data() {
+        QTest::addColumn<QString>("arrives"); // "login", "connect" or "restore"
+        QTest::newRow("at login") << "login";
+        QTest::newRow("refreshed before a connect") << "connect";
+        QTest::newRow("restored from the settings") << "restore";
+    }
+    void aProfileWithoutServersIsNeverTakenIntoUse() {
+        QFETCH(QString, arrives);
+        HomeRig rig;
+        const KivProfile empty = HomeRig::profile(code, 0);
+        if (arrives == QLatin1String("login")) {
+            rig.service->profiles.insert(code, empty);
+            rig.start();
+            waitForTask(rig.home->_onLogin(code));
+            QVERIFY(!rig.home->hasProfile());
+            QCOMPARE(rig.home->status(), QStringLiteral("Ошибка входа"));
+            QCOMPARE(rig.home->detail(), QStringLiteral("В профиле нет серверов"));
+            QCOMPARE(rig.home->serverTitle(), QString());
+            return;
+        }
+        rig.startLoggedIn(HomeRig::profile(code, 2));
+        rig.service->profiles[code] = empty;
+        if (arrives == QLatin1String("connect")) {
+            rig.home->pressPower();
+            QTRY_COMPARE(rig.view(), QStringLiteral("failed|Нет связи|В профиле нет серверов"));
+            QVERIFY(rig.tunnel->starts.isEmpty());
+        } else {
+            QCOMPARE(failureOf(rig.home->_restoreAlwaysPresetsFromServer()),
+                     QStringLiteral("В профиле нет серверов"));
+        }
+        QCOMPARE(rig.home->profile()->endpoints.size(), std::size_t(2));
+        QCOMPARE(rig.home->serverTitle(), QStringLiteral("Сервер 1"));
+    }
+
+    // A profile document may leave its key's code out; the refresh then asks with the typed key and must
+    // still take the fresh profile into use.
+    void aRefreshedProfileWithoutACodeIsTakenIntoUse() {
+        HomeRig rig;
+        KivProfile withoutCode = HomeRig::profile(code, 1);
+        withoutCode.code.clear();
+        rig.service->profiles.insert(code, withoutCode);
+        rig.storeKey(code);
+        rig.start();
+        QVERIFY(rig.home->hasProfile());
+        rig.forget();
+        KivProfile fresh = HomeRig::profile(code, 3);
+        fresh.code.clear();
+        rig.service->profiles[code] = fresh;
+        rig.home->pressPower();
+        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QCOMPARE(rig.service->fetches.last().first(), code);
+        QCOMPARE(rig.home->profile()->endpoints.size(), std::size_t(3));
+    }
+
     void restoreWithoutAProfileReturnsTheRoutingAsIs() {
         HomeRig rig;
         rig.start();

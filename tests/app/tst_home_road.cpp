@@ -1,19 +1,9 @@
-#include "app/home_page_parts.h"
-#include "app/home_page_state.h"
 #include "core/spawn.h"
 #include "core/wait_for.h"
-#include "platform/preference_store.h"
-#include "support/engine_test_values.h"
-#include "support/fake_app_window.h"
-#include "support/home_fakes.h"
+#include "support/road_rig.h"
 #include "support/standin_env.h"
-#include "support/standin_fixture.h"
 #include "support/standin_state.h"
-#include "support/task_failure.h"
-#include "support/test_service.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -21,21 +11,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString key = QStringLiteral("HR4V9TZQ");
-
-QByteArray sampleProfile() {
-    QFile file(QStringLiteral(KIV_TEST_DATA_DIR "/profile-sample.json"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-PresenceTiming fastPresence() {
-    PresenceTiming timing;
-    timing.sampleInterval = 100ms;
-    timing.reportInterval = 400ms;
-    timing.firstReportDelay = 200ms;
-    return timing;
-}
 
 // A request as the transcript shows it: the key and the device id are masked.
 QString describe(const RecordedRequest& request) {
@@ -52,37 +27,6 @@ QString describe(const RecordedRequest& request) {
     return line + QLatin1Char(' ') + fields.join(QLatin1Char(' '));
 }
 
-// The real parts over the stand-in engine and tools in a throw-away installation and the test service,
-// with the key stored beforehand.
-struct Road {
-    Road() {
-        ScriptedAnswer profile;
-        profile.body = sampleProfile();
-        service.script(QStringLiteral("/api/profile"), profile);
-        ScriptedAnswer ok;
-        ok.body = "{\"ok\":true}";
-        service.script(QStringLiteral("/api/presence"), ok);
-
-        AppPaths paths = fixture.paths();
-        paths.environment.insert(QStringLiteral("KIV_SERVICE_URL"), service.baseUrl());
-        HomePageParts parts = makeHomePageParts(paths, {test::fastEngineTiming(), fastPresence(), {}});
-        auto secrets = std::make_unique<MemorySecretStore>();
-        secrets->entries.insert(QStringLiteral("access_code"), key);
-        parts.secrets = std::move(secrets);
-        parts.window = &window;
-        parts.quit = [this] { whenQuit(); };
-        home = std::make_unique<HomePageState>(prefs, std::move(parts));
-    }
-
-    StandinFixture fixture{QStringLiteral(KIV_TEST_BIN_DIR)};
-    TestService service;
-    QTemporaryDir dir;
-    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.json"))};
-    FakeAppWindow window;
-    std::function<void()> whenQuit = [] {};
-    std::unique_ptr<HomePageState> home;
-};
-
 } // namespace
 
 // The whole road with the real tunnel, service client and presence reporter: the stand-in engine and
@@ -92,7 +36,7 @@ class HomeRoadTest : public QObject {
 
 private Q_SLOTS:
     void powerButtonToConnectedAndBack() {
-        Road road;
+        RoadRig road;
         QVERIFY(road.fixture.isValid());
         HomePageState& home = *road.home;
         StandinFixture& fixture = road.fixture;
@@ -159,7 +103,7 @@ private Q_SLOTS:
 
     // Exit takes the tray and the window away at once, but the process ends only once the engine is gone.
     void exitWhileConnectedEndsTheProcessAfterTheEngine() {
-        Road road;
+        RoadRig road;
         QVERIFY(road.fixture.isValid());
         HomePageState& home = *road.home;
         home.attach();

@@ -137,15 +137,78 @@ private Q_SLOTS:
                 rig.journal.indexOf(QStringLiteral("quit")));
     }
 
-    // A stop that never ends does not keep the process for longer than its limit.
+    // A stop that never ends does not keep the process for longer than its limit, and the engine it
+    // could not stop is ended directly.
     void exitGivesUpOnAHangingStopAtItsLimit() {
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.startLoggedIn(HomeRig::profile(code));
+        waitForTask(rig.home->_connect());
         rig.tunnel->stopGates.hold = true;
         spawn(rig.home->_exitApp());
         QTRY_COMPARE(rig.tunnel->stopGates.waiting(), 1);
         QTRY_COMPARE(rig.quits, 1);
+        QVERIFY(rig.journal.indexOf(QStringLiteral("tunnel killed")) < rig.journal.indexOf(QStringLiteral("quit")));
+        QVERIFY(!rig.home->tunnelRunning());
         rig.tunnel->stopGates.next()->open();
+    }
+
+    // Links and new starts after "Выйти" belong to the next client; the disposal that follows the exit
+    // joins its stop instead of stopping a second time.
+    void exitReleasesTheLinksFirstAndStopsOnce() {
+        HomeRig rig({HomeRig::shortTiming(), true});
+        rig.startLoggedIn(HomeRig::profile(code));
+        waitForTask(rig.home->_connect());
+        rig.journal.clear();
+        waitForTask(rig.home->_exitApp());
+        rig.home->dispose();
+        waitForTask(rig.home->waitUntilStopped());
+        QCOMPARE(rig.quits, 1);
+        QCOMPARE(rig.journal.first(), QStringLiteral("links released"));
+        QCOMPARE(rig.journal.count(QStringLiteral("presence stop final")), 1);
+        QCOMPARE(rig.journal.count(QStringLiteral("tunnel stop unsettled")), 1);
+        QVERIFY(!rig.journal.contains(QStringLiteral("tunnel stop")));
+    }
+
+    // `kiv --quit` (the uninstaller) reaches the running client through its link socket.
+    void anExitRequestFromAnotherStartExits() {
+        HomeRig rig({HomeRig::shortTiming(), true});
+        rig.startLoggedIn(HomeRig::profile(code));
+        waitForTask(rig.home->_connect());
+        rig.links.askToExit();
+        QTRY_COMPARE(rig.quits, 1);
+        QVERIFY(!rig.home->tunnelRunning());
+        QCOMPARE(rig.window.calls, QStringList{"destroy"});
+    }
+
+    // A server chosen in the tray while a reconnect runs waits for it; when the controller goes first,
+    // that wait ends while the tray is still there to finish its refresh.
+    void trayChoiceWaitingOnAReconnectOutlivesTheController() {
+        HomeRig rig({HomeRig::shortTiming(), false, true, true});
+        rig.startLoggedIn(HomeRig::profile(code));
+        waitForTask(rig.home->_connect());
+        const auto offersServers = [&] {
+            if (!rig.trayIcon)
+                return false;
+            for (const TrayMenuItem& item : rig.trayIcon->lastMenu())
+                if (item.key == QLatin1String("ep:s3"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(offersServers());
+        rig.tunnel->stopGates.hold = true;
+        // The servers leave the menu while the reconnect runs; the second choice was made on the menu
+        // still open from before.
+        const QList<TrayMenuItem> menu = rig.trayIcon->lastMenu();
+        rig.trayIcon->choose(QStringLiteral("ep:s2"));
+        QTRY_COMPARE(rig.tunnel->stopGates.waiting(), 1);
+        for (const TrayMenuItem& item : menu)
+            if (item.key == QLatin1String("ep:s3"))
+                rig.trayIcon->chooseItem(item);
+        QTest::qWait(20);
+        rig.home->dispose();
+        rig.home.reset();
+        QTest::qWait(20);
+        QCOMPARE(rig.tunnel->stopGates.waiting(), 2); // the reconnect's and the final stop's
     }
 
     void trayShowsTheEffectiveState_data() {

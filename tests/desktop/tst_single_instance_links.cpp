@@ -1,10 +1,18 @@
+#include "app/app_options.h"
 #include "core/wait_for.h"
 #include "desktop/single_instance_links.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QUuid>
 #include <QtTest>
+
+using namespace std::chrono_literals;
 
 class SingleInstanceLinksTest : public QObject {
     Q_OBJECT
@@ -63,6 +71,71 @@ private Q_SLOTS:
         other.write("https://evil.example/AB12CD34\nkiv://GOOD2345\n");
         QTRY_COMPARE(arrived.count(), 1);
         QCOMPARE(arrived.first().first().toUrl(), QUrl(QStringLiteral("kiv://GOOD2345")));
+    }
+
+    // After "Выйти" the ending client lets go of the name at once: the next start becomes the client.
+    void aReleasedNameCanBeClaimedAgain() {
+        const QString name = uniqueName();
+        auto first = SingleInstanceLinks::claim(name, {"kiv"});
+        QVERIFY(first);
+        first->release();
+        auto next = SingleInstanceLinks::claim(name, {"kiv", "kiv://NEXT2345"});
+        QVERIFY(next);
+        QCOMPARE(waitForTask(next->initialLink()), QUrl(QStringLiteral("kiv://NEXT2345")));
+    }
+
+    void exitRequestWaitsUntilTheRunningClientHasEnded() {
+        const QString name = uniqueName();
+        auto running = SingleInstanceLinks::claim(name, {"kiv"});
+        QVERIFY(running);
+        QSignalSpy asked(running.get(), &DeepLinkSource::exitRequested);
+        bool answered = false;
+        QThread* asker = QThread::create([&] { answered = SingleInstanceLinks::askRunningToExit(name, 10s); });
+        asker->start();
+        QTRY_COMPARE(asked.count(), 1);
+        // The client lets go of its name early in its exit, and ends its process last.
+        running->release();
+        QTest::qWait(100);
+        QVERIFY(asker->isRunning());
+        running.reset();
+        QVERIFY(asker->wait(5000));
+        delete asker;
+        QVERIFY(answered);
+    }
+
+    void exitRequestWithoutARunningClientReturnsAtOnce() {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!SingleInstanceLinks::askRunningToExit(uniqueName(), 10s));
+        QVERIFY(elapsed.elapsed() < 5000);
+    }
+
+    void userSecretIsKeptPrivateAndStable() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Kiv"));
+        const QString token = userSecretToken(folder);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch(), qPrintable(token));
+        QCOMPARE(userSecretToken(folder), token);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(folder + QStringLiteral("/instance-token")) & others, QFileDevice::Permissions());
+        QTemporaryDir other;
+        QVERIFY(userSecretToken(other.path()) != token);
+    }
+
+    // The system substitutes the link into the registered command as it stands; a link that closes the
+    // quotes must still not become an option of the client.
+    void aCraftedLinkNeverBecomesAnOption() {
+        const QString command = kivSchemeCommand(QStringLiteral("/opt/Kiv/kiv"));
+        QCOMPARE(command, QStringLiteral("\"/opt/Kiv/kiv\" -- \"%1\""));
+        const QString crafted = QStringLiteral("kiv://AB12CD34\" --screenshot \"/tmp/evil.png");
+        const QStringList arguments = QProcess::splitCommand(command.arg(crafted));
+        QCommandLineParser parser;
+        AppOptions::describe(parser);
+        QVERIFY(parser.parse(arguments));
+        QVERIFY(!AppOptions::read(parser).screenshot);
+        QVERIFY(SingleInstanceLinks::linkInArguments(parser.positionalArguments()));
     }
 };
 

@@ -127,6 +127,8 @@ QCoro::Task<> FakeTray::init() {
 
 QCoro::Task<> FakeTray::refreshMenu(bool force) {
     m_journal << (force ? QStringLiteral("tray sync") : QStringLiteral("tray refresh"));
+    if (force && syncFailure)
+        throw std::runtime_error(syncFailure->toStdString());
     co_return;
 }
 

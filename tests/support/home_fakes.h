@@ -126,6 +126,8 @@ public:
     QCoro::Task<> destroy() override;
     bool available() const override { return shown; }
     bool shown = true;
+    // Set: every forced refresh fails with this message.
+    std::optional<QString> syncFailure;
 
 private:
     QStringList& m_journal;
@@ -183,9 +185,15 @@ private:
 class FakeDeepLinks : public DeepLinkSource {
     Q_OBJECT
 public:
+    explicit FakeDeepLinks(QStringList& journal) : m_journal(journal) {}
     std::optional<QUrl> startLink;
     QCoro::Task<std::optional<QUrl>> initialLink() override;
+    void release() override { m_journal << QStringLiteral("links released"); }
     void deliver(const QUrl& link) { Q_EMIT linkArrived(link); }
+    void askToExit() { Q_EMIT exitRequested(); }
+
+private:
+    QStringList& m_journal;
 };
 
 // The controller's service, tunnel, presence and secrets on fakes writing to one journal; the pointers

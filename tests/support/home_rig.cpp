@@ -1,6 +1,9 @@
 #include "home_rig.h"
 
 #include "app/vpn_ui_state.h"
+#include "desktop/home_tray.h"
+
+#include <QFile>
 
 #include <QTest>
 
@@ -34,7 +37,19 @@ KivProfile HomeRig::profile(const QString& code, int servers, const QStringList&
     return result;
 }
 
-HomeRig::HomeRig(Options options) : prefs(dir.filePath(QStringLiteral("prefs.json"))) {
+namespace {
+QString writtenFile(const QString& path, const QByteArray& content) {
+    if (!content.isNull()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+} // namespace
+
+HomeRig::HomeRig(Options options)
+    : prefsPath(writtenFile(dir.filePath(QStringLiteral("prefs.json")), options.preferences)), prefs(prefsPath) {
     FakeHomeParts fakes(journal);
     tunnel = fakes.tunnel;
     service = fakes.service;
@@ -47,10 +62,17 @@ HomeRig::HomeRig(Options options) : prefs(dir.filePath(QStringLiteral("prefs.jso
         ++quits;
         journal << QStringLiteral("quit");
     };
-    if (options.tray)
+    if (options.realTray)
+        parts.makeTray = [this](HomePageState& home) -> std::unique_ptr<HomeTray> {
+            auto icon = std::make_unique<FakeTrayIcon>();
+            trayIcon = icon.get();
+            return std::make_unique<KivHomeTray>(home, std::move(icon), window);
+        };
+    else if (options.tray)
         parts.makeTray = [this, available = options.trayAvailable](HomePageState&) {
             auto tray = std::make_unique<FakeTray>(journal);
             tray->shown = available;
+            fakeTray = tray.get();
             return tray;
         };
     home = std::make_unique<HomePageState>(prefs, std::move(parts), options.timing);
@@ -67,7 +89,8 @@ HomeRig::HomeRig(Options options) : prefs(dir.filePath(QStringLiteral("prefs.jso
 
 HomeRig::~HomeRig() {
     // Let held steps run out before the controller and its fakes go.
-    home->dispose();
+    if (home)
+        home->dispose();
     QTest::qWait(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/home_page_state.h"
 #include "fake_app_window.h"
+#include "fake_tray_icon.h"
 #include "home_fakes.h"
 #include "platform/preference_store.h"
 
@@ -19,6 +20,10 @@ public:
         bool tray = false;
         // With a tray: whether the desktop shows it.
         bool trayAvailable = true;
+        // With a tray: the real tray controller over a fake icon (trayIcon) instead of a fake tray.
+        bool realTray = false;
+        // The preference file as an earlier run left it; none: no file.
+        QByteArray preferences = {};
     };
     HomeRig() : HomeRig(Options{}) {}
     explicit HomeRig(Options options);
@@ -42,6 +47,8 @@ public:
     void forget();
 
     QTemporaryDir dir;
+    // Declared before the store, which reads the file when it is made.
+    QString prefsPath;
     PreferenceStore prefs;
     QStringList journal;
     FakeTunnel* tunnel;
@@ -49,8 +56,12 @@ public:
     FakePresence* presence;
     MemorySecretStore* secrets;
     FakeHomeUi ui{journal};
-    FakeDeepLinks links;
+    FakeDeepLinks links{journal};
+    // The fake tray, once the controller has made it.
+    FakeTray* fakeTray = nullptr;
     FakeAppWindow window;
+    // The icon under the real tray controller, once the controller has made the tray.
+    FakeTrayIcon* trayIcon = nullptr;
     int quits = 0;
     std::unique_ptr<HomePageState> home;
     QStringList views;

@@ -47,7 +47,7 @@ struct ScreenRig {
     FakeTunnel* tunnel = nullptr;
     FakeService* service = nullptr;
     MemorySecretStore* secrets = nullptr;
-    FakeDeepLinks links;
+    FakeDeepLinks links{journal};
     int quits = 0;
     std::unique_ptr<HomeScreen> screen;
 };

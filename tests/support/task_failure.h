@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// The text of the task's failure, or empty when it succeeded.
-inline QString failureOf(QCoro::Task<> task) {
+// The text of the task's failure, or empty when it succeeded (its result, if any, is dropped).
+template <typename T> QString failureOf(QCoro::Task<T> task) {
     try {
         waitForTask(std::move(task));
         return {};

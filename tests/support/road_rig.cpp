@@ -1,0 +1,53 @@
+#include "road_rig.h"
+
+#include "engine_test_values.h"
+#include "home_fakes.h"
+
+#include "core/wait_for.h"
+
+#include <QFile>
+
+using namespace std::chrono_literals;
+
+HomePartsTiming RoadRig::fastTiming() {
+    HomePartsTiming timing;
+    timing.engine = test::fastEngineTiming();
+    timing.presence.sampleInterval = 100ms;
+    timing.presence.reportInterval = 400ms;
+    timing.presence.firstReportDelay = 200ms;
+    return timing;
+}
+
+QByteArray RoadRig::sampleProfile() {
+    QFile file(QStringLiteral(KIV_TEST_DATA_DIR "/profile-sample.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+RoadRig::RoadRig(Options options)
+    : fixture(QStringLiteral(KIV_TEST_BIN_DIR)), prefs(dir.filePath(QStringLiteral("prefs.json"))) {
+    ScriptedAnswer profile;
+    profile.body = sampleProfile();
+    service.script(QStringLiteral("/api/profile"), profile);
+    ScriptedAnswer ok;
+    ok.body = "{\"ok\":true}";
+    service.script(QStringLiteral("/api/presence"), ok);
+
+    AppPaths paths = fixture.paths();
+    paths.environment.insert(QStringLiteral("KIV_SERVICE_URL"),
+                             options.serviceUrl.isEmpty() ? service.baseUrl() : options.serviceUrl);
+    HomePageParts parts = makeHomePageParts(paths, options.timing);
+    auto secrets = std::make_unique<MemorySecretStore>();
+    if (!options.storedKey.isEmpty())
+        secrets->entries.insert(QStringLiteral("access_code"), options.storedKey);
+    parts.secrets = std::move(secrets);
+    parts.window = &window;
+    parts.quit = [this] { whenQuit(); };
+    home = std::make_unique<HomePageState>(prefs, std::move(parts));
+}
+
+RoadRig::~RoadRig() {
+    if (!home)
+        return;
+    home->dispose();
+    waitForTask(home->waitUntilStopped());
+}

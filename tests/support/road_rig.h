@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/home_page_parts.h"
+#include "app/home_page_state.h"
+#include "fake_app_window.h"
+#include "platform/preference_store.h"
+#include "standin_fixture.h"
+#include "test_service.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The connection controller on its real parts (tunnel, service client, presence reporter) over the
+// stand-in engine and tools in a throw-away installation, with short times; the service is the test
+// service answering the sample profile, unless the test points the client elsewhere.
+class RoadRig {
+public:
+    struct Options {
+        HomePartsTiming timing = fastTiming();
+        // The service the client talks to; empty: the test service.
+        QString serviceUrl = {};
+        // The key stored by an earlier run; empty: none.
+        QString storedKey = QStringLiteral("HR4V9TZQ");
+    };
+    RoadRig() : RoadRig(Options{}) {}
+    explicit RoadRig(Options options);
+    // Disposes the controller and waits for its last stop, so no engine outlives the test.
+    ~RoadRig();
+
+    static HomePartsTiming fastTiming();
+    // The sample profile document of the test data.
+    static QByteArray sampleProfile();
+
+    StandinFixture fixture;
+    TestService service;
+    QTemporaryDir dir;
+    PreferenceStore prefs;
+    FakeAppWindow window;
+    std::function<void()> whenQuit = [] {};
+    std::unique_ptr<HomePageState> home;
+};
