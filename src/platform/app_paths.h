@@ -6,7 +6,7 @@
 // The places the client reads and writes, and its environment. Production values come from system();
 // tests build one over temporary directories.
 struct AppPaths {
-    QString supportDir;    // per-user application support directory (the engine's configuration)
+    QString supportDir;    // per-user, machine-local application data directory (the engine's document)
     QString configDir;     // per-user configuration directory (the preference store)
     QString tempDir;       // the system's temporary directory
     QString executableDir; // directory of the running executable (the engine lies beside it)
