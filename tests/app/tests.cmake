@@ -11,5 +11,7 @@ if(KIV_DBUS_RUN_SESSION AND KIV_GNOME_KEYRING)
 endif()
 
 # The end-to-end road runs the stand-in engine and tools and binds the engine's fixed ports.
-add_dependencies(app_home_road standin_engine standin_tool)
-set_tests_properties(app_home_road PROPERTIES RESOURCE_LOCK engine_ports)
+if(TARGET app_home_road)
+  add_dependencies(app_home_road standin_engine standin_tool)
+  set_tests_properties(app_home_road PROPERTIES RESOURCE_LOCK engine_ports)
+endif()
