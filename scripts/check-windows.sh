@@ -9,7 +9,6 @@ here="$root/scripts/check-windows"
 cxx=x86_64-w64-mingw32-g++-posix
 qt_include=/usr/include/x86_64-linux-gnu/qt6
 moc=/usr/lib/qt6/libexec/moc
-started=$(date +%s.%N)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +26,7 @@ defines=(-DUNICODE -D_UNICODE -DQT_NO_KEYWORDS -DZX_USE_UTF8 -DKIV_SERVICE_URL='
 for module in CORE GUI WIDGETS NETWORK QML QUICK QUICKCONTROLS2 SVG CONCURRENT TESTLIB HTTPSERVER; do
     defines+=(-DQT_${module}_LIB)
 done
+# Stand-ins for headers that MinGW or this machine's Qt lack would go in "$here" (none are needed now).
 includes=(-I"$root/src" -I"$root/tests" -I"$root/tests/support" -I"$work/moc" -isystem "$here"
     -isystem "$qt_include" -isystem /usr/include/qcoro6 -isystem /usr/include/qcoro6/qcoro
     -isystem /usr/include/qcoro6/QCoro -isystem "$work/include")
@@ -95,6 +95,5 @@ if [[ -f "$work/failed" ]]; then
         head -n 30 "$work/logs/$(echo "$file" | tr / _).log"
     done < <(sort "$work/failed")
 fi
-elapsed=$(echo "$(date +%s.%N) - $started" | bc)
-printf 'check-windows: %d files checked, %d failed, %.0f s\n' "$((${#jobs[@]} / 2))" "$failed" "$elapsed"
+echo "check-windows: $((${#jobs[@]} / 2)) files checked, $failed failed"
 ((failed == 0))
