@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Syntax-only pass over every source a Windows build compiles, with Debian's MinGW-w64 cross compiler
 # against this machine's Qt headers and the Windows macros set: catches POSIX-only calls in shared code
-# and Win32 misuse in the *_windows.cpp halves. It links nothing and cannot see MSVC's own quirks.
-# Prints one summary line; fails when any file does not compile.
+# and Win32 misuse in the *_windows.cpp halves; the programs' resource scripts go through windres. It
+# links nothing and cannot see MSVC's own quirks. Prints one summary line; fails when any file does not
+# compile.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 here="$root/scripts/check-windows"
@@ -86,6 +87,16 @@ printf '%s\0' "${jobs[@]}" | xargs -0 -n2 -P"$(nproc)" sh -c '
     log="$work/logs/$(echo "$2" | tr / _).log"
     "$cxx" @"$work/flags" -fsyntax-only -include "$work/pch-$1/$1.h" "$2" > "$log" 2>&1 || echo "$2" >> "$work/failed"
 ' sh
+
+# The programs' resource scripts (icon, version, manifest) go through the resource compiler.
+resources=("$root"/packaging/windows/*.rc)
+for resource in "${resources[@]}"; do
+    [[ "$(basename "$resource")" == version_info.rc ]] && continue
+    x86_64-w64-mingw32-windres -DKIV_VERSION_MAJOR=0 -DKIV_VERSION_MINOR=0 -DKIV_VERSION_PATCH=0 \
+        -DKIV_VERSION_TEXT='\"0.0.0\"' -I"$root/packaging/windows" "$resource" -O coff -o "$work/resource.res" \
+        > "$work/logs/$(echo "$resource" | tr / _).log" 2>&1 || echo "$resource" >> "$work/failed"
+    jobs+=(resource "$resource")
+done
 
 failed=0
 if [[ -f "$work/failed" ]]; then
