@@ -10,6 +10,9 @@ while read -r package; do
     status="$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)"
     [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done < "$here/debian-packages.txt"
+# The workflow check runs a validator from npm. Node.js with npm may come from elsewhere than Debian (and
+# Debian's npm package would clash with it), so Debian's are installed only where there is none.
+command -v npx > /dev/null || missing+=(nodejs npm)
 
 if ((${#missing[@]} == 0)); then
     echo "install-deps: all packages present"

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, runs every test, then the delivery checks: the Windows sources
+# compile for Windows, the installer script compiles, the .deb holds what it must, the workflows are
+# well-formed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 cd "$root/build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600
+
+for check in check-windows check-installer check-deb check-workflows; do
+    started=$SECONDS
+    "$root/scripts/$check.sh"
+    echo "$check: $((SECONDS - started)) s"
+done

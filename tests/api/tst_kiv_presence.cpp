@@ -1,6 +1,7 @@
 #include "api/direct_http_client.h"
 #include "api/kiv_presence.h"
 #include "core/wait_for.h"
+#include "support/json_compare.h"
 #include "support/test_service.h"
 
 #include <QCoroTask>

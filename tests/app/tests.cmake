@@ -11,8 +11,10 @@ if(KIV_DBUS_RUN_SESSION AND KIV_GNOME_KEYRING)
 endif()
 
 # The tests on the controller's real parts run the stand-in engine and tools and bind the engine's fixed
-# ports.
+# ports. They build only where the stand-ins do.
 foreach(road_test app_home_road app_home_hanging_tools app_home_silent_service)
-  add_dependencies(${road_test} standin_engine standin_tool)
-  set_tests_properties(${road_test} PROPERTIES RESOURCE_LOCK engine_ports)
+  if(TARGET ${road_test})
+    add_dependencies(${road_test} standin_engine standin_tool)
+    set_tests_properties(${road_test} PROPERTIES RESOURCE_LOCK engine_ports)
+  endif()
 endforeach()

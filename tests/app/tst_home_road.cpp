@@ -1,6 +1,6 @@
 #include "core/spawn.h"
 #include "core/wait_for.h"
-#include "support/road_rig.h"
+#include "support/standin_road.h"
 #include "support/standin_env.h"
 #include "support/standin_state.h"
 

@@ -1,5 +1,5 @@
 #include "core/spawn.h"
-#include "support/road_rig.h"
+#include "support/standin_road.h"
 #include "support/silent_service.h"
 
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+#include "support/json_compare.h"
 #include "support/test_service.h"
 
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "road_rig.h"
+#include "standin_road.h"
 
 #include "engine_test_values.h"
 #include "home_fakes.h"
