@@ -74,9 +74,11 @@ void printStages(const QByteArray& bytes) {
                            .setTryDownscale(false);
     std::vector<double> decode;
     std::vector<double> read;
+    // A baseline photo: the bounds on scans and working memory never come into play.
+    const JpegBounds unbounded{std::numeric_limits<qint64>::max(), 0, std::numeric_limits<int>::max()};
     for (int i = 0; i < runs; ++i) {
         const std::clock_t start = std::clock();
-        const std::optional<LumaImage> luma = jpegLuma(bytes, std::numeric_limits<qint64>::max());
+        const std::optional<LumaImage> luma = jpegLuma(bytes, unbounded);
         decode.push_back(cpuMsSince(start));
         if (!luma) {
             std::printf("      stages: the JPEG luminance decoder refused the picture\n");
