@@ -100,8 +100,9 @@ Outcome decode(jpeg_decompress_struct& info, Session& session, QByteArrayView by
 } // namespace
 
 std::optional<LumaImage> jpegLuma(QByteArrayView bytes, const JpegBounds& bounds) {
-    // libjpeg takes the length as unsigned long, which is 32 bits wide on Windows.
-    if (!bytes.startsWith("\xFF\xD8\xFF") ||
+    // The start marker alone makes a JPEG, to libjpeg and to the image plugin alike: both pass over
+    // stray bytes after it. libjpeg takes the length as unsigned long, 32 bits wide on Windows.
+    if (!bytes.startsWith("\xFF\xD8") ||
         quint64(bytes.size()) > std::numeric_limits<unsigned long>::max())
         return std::nullopt;
     Session session{};

@@ -154,7 +154,11 @@ void TestQrDecode::refusedPictureFails_data() {
     QTest::newRow("PPM") << encoded(code, "PPM") << "формат PPM" + formats;
     QTest::newRow("XPM") << encoded(code, "XPM") << "формат XPM" + formats;
     const QString tooManyScans = QStringLiteral("в прогрессивном JPEG больше 100 проходов");
-    QTest::newRow("JPEG of 190 scans") << qrimages::libjpegEncoded(code, {.acScans = 63}) << tooManyScans;
+    const QByteArray manyScans = qrimages::libjpegEncoded(code, {.acScans = 63});
+    QTest::newRow("JPEG of 190 scans") << manyScans << tooManyScans;
+    // libjpeg, and the image plugin with it, pass over stray bytes between the start marker and the next.
+    QTest::newRow("JPEG of 190 scans, a stray byte after its start")
+        << QByteArray(manyScans).insert(2, '\0') << tooManyScans;
     QTest::newRow("CMYK JPEG of 253 scans")
         << qrimages::libjpegEncoded(code, {.cmyk = true, .acScans = 63}) << tooManyScans;
 }
