@@ -29,6 +29,10 @@ QString freshFile(const std::uint8_t* data, std::size_t size) {
     return path;
 }
 
+// The stores write nowhere: only their reading of the file is under test, and a write synced to disk
+// at every change would slow the fuzzer a hundredfold.
+void discard(const QString&, const QByteArray&) {}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -44,11 +48,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     for (const std::optional<KivProfile>& profile :
          {std::optional<KivProfile>(), std::optional<KivProfile>(*sample)}) {
-        PreferenceStore store(freshFile(data, size));
+        PreferenceStore store(freshFile(data, size), discard);
         RoutingPrefs::load(store, profile);
         RoutingPrefs::loadSelectedEndpointId(store);
     }
-    PreferenceStore store(freshFile(data, size));
+    PreferenceStore store(freshFile(data, size), discard);
     KivThemeController theme(store);
     theme.load();
     return 0;
