@@ -1,5 +1,5 @@
-// Decode time of QR key images, and how long the event loop stalls while a large photo is decoded.
-// Prints figures; asserts nothing.
+// Decode time of QR key images, how long the event loop stalls while a large photo is decoded, and how
+// soon a JPEG of too many scans fails. Prints figures; asserts nothing.
 #include "core/wait_for.h"
 #include "vpn/jpeg_luma.h"
 #include "vpn/qr_decode.h"
@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -74,9 +75,11 @@ void printStages(const QByteArray& bytes) {
                            .setTryDownscale(false);
     std::vector<double> decode;
     std::vector<double> read;
+    // A baseline photo: the bounds on scans and working memory never come into play.
+    const JpegBounds unbounded{std::numeric_limits<qint64>::max(), 0, std::numeric_limits<int>::max()};
     for (int i = 0; i < runs; ++i) {
         const std::clock_t start = std::clock();
-        const std::optional<LumaImage> luma = jpegLuma(bytes, std::numeric_limits<qint64>::max());
+        const std::optional<LumaImage> luma = jpegLuma(bytes, unbounded);
         decode.push_back(cpuMsSince(start));
         if (!luma) {
             std::printf("      stages: the JPEG luminance decoder refused the picture\n");
@@ -131,12 +134,46 @@ void benchStall(const QString& path) {
                 total / 1e6, code ? "code found" : "no code", ticks, largestGap / 1e6);
 }
 
+// A progressive JPEG that repeats its last scan: a small file, each repeat a pass over the picture.
+QByteArray repeatedScans(int width, int height, int repeats) {
+    QImage white(width, height, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QByteArray bytes = qrimages::libjpegEncoded(white, {.acScans = 1});
+    // Entropy-coded data escapes every 0xFF, so the last start-of-scan marker is found as it is; the
+    // scan runs up to the end-of-image marker.
+    const qsizetype lastScan = bytes.lastIndexOf("\xFF\xDA");
+    const QByteArray scan = bytes.mid(lastScan, bytes.size() - 2 - lastScan);
+    return bytes.left(bytes.size() - 2) + scan.repeated(repeats) + "\xFF\xD9";
+}
+
+// How soon such a picture fails, and what the image plugin, which has no bound on scans, spends on it.
+void benchRepeatedScans() {
+    const QByteArray bytes = repeatedScans(4000, 3000, 3000);
+    QElapsedTimer clock;
+    clock.start();
+    QString outcome;
+    try {
+        QrCodeDecode::accessCodeFromBytes(bytes);
+        outcome = QStringLiteral("read");
+    } catch (const std::runtime_error& failure) {
+        outcome = QString::fromUtf8(failure.what());
+    }
+    const double refusedMs = clock.nsecsElapsed() / 1e6;
+    clock.restart();
+    const QImage decoded = QImage::fromData(bytes, "JPEG");
+    std::printf("scans  4000x3000 progressive JPEG, %.2f MB, 3003 scans: %.1f ms to \"%s\"; the image plugin "
+                "decodes it in %.1f ms (%s)\n",
+                bytes.size() / 1e6, refusedMs, qPrintable(outcome), clock.nsecsElapsed() / 1e6,
+                decoded.isNull() ? "no image" : "an image");
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     benchDecode("1 MP", 1152, 864);
     benchDecode("12 MP", 4000, 3000);
+    benchRepeatedScans();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("photo.jpg"));
     QFile file(path);

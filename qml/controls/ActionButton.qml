@@ -27,6 +27,7 @@ Button {
         Text {
             id: text
             objectName: "buttonText"
+            textFormat: Text.PlainText
             anchors.fill: parent
             visible: !control.busy
             text: control.text

@@ -48,6 +48,7 @@ Item {
         Label {
             id: headingText
             objectName: "heading"
+            textFormat: Text.PlainText
             width: parent.width
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -57,6 +58,7 @@ Item {
         Label {
             id: messageText
             objectName: "message"
+            textFormat: Text.PlainText
             width: parent.width
             font.pixelSize: 14
             color: card.colors.onSurfaceVariant

@@ -44,12 +44,14 @@ Drawer {
                 spacing: 2
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     text: entry.text
                     Layout.fillWidth: true
                     font.pixelSize: 16
                     color: sheet.colors.onSurface
                 }
                 Label {
+                    textFormat: Text.PlainText
                     visible: entry.subtitle !== ""
                     Layout.fillWidth: true
                     text: entry.subtitle

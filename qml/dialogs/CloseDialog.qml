@@ -34,6 +34,7 @@ QuestionDialog {
         spacing: 8
         Label {
             id: message
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             color: dialog.colors.onSurfaceVariant

@@ -27,6 +27,7 @@ QuestionDialog {
 
     Label {
         id: message
+        textFormat: Text.PlainText
         width: parent.width
         wrapMode: Text.Wrap
         color: dialog.colors.onSurfaceVariant

@@ -30,6 +30,7 @@ QuestionDialog {
         anchors.fill: parent
         spacing: 4
         Label {
+            textFormat: Text.PlainText
             text: "8 символов"
             font.pixelSize: 12
             color: dialog.colors.primary

@@ -30,6 +30,7 @@ Rectangle {
 
     Label {
         id: label
+        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.margins: 14
         verticalAlignment: Text.AlignVCenter

@@ -19,6 +19,7 @@ ColumnLayout {
     Layout.fillWidth: true
 
     Label {
+        textFormat: Text.PlainText
         text: section.side.explanation
         color: section.colors.onSurfaceVariant
         font.pixelSize: 13
@@ -35,11 +36,13 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         Label {
+            textFormat: Text.PlainText
             text: "Группа"
             color: section.colors.onSurfaceVariant
             font.pixelSize: 12
         }
         ComboBox {
+            id: targetGroup
             objectName: section.sideName + "TargetGroup"
             model: section.groups
             textRole: "label"
@@ -53,6 +56,27 @@ ColumnLayout {
             }
             onActivated: section.pageState.setTargetGroup(section.always, currentValue)
             Layout.fillWidth: true
+            // The style's entries, with their group labels drawn as plain text.
+            delegate: MenuItem {
+                id: entry
+                required property var modelData
+                required property int index
+                objectName: "targetGroupEntry"
+                width: ListView.view.width
+                text: modelData.label
+                highlighted: targetGroup.highlightedIndex === index
+                hoverEnabled: targetGroup.hoverEnabled
+                Material.foreground: targetGroup.currentIndex === index ? ListView.view.contentItem.Material.accent
+                                                                       : ListView.view.contentItem.Material.foreground
+                contentItem: Text {
+                    text: entry.text
+                    textFormat: Text.PlainText
+                    font: entry.font
+                    color: entry.enabled ? entry.Material.foreground : entry.Material.hintTextColor
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
         }
     }
 
@@ -190,12 +214,14 @@ ColumnLayout {
                                 spacing: 0
                                 Layout.fillWidth: true
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: domainRow.modelData.domain
                                     color: section.colors.onSurface
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: domainRow.modelData.presetLabel
                                     color: section.colors.onSurfaceVariant
                                     font.pixelSize: 12

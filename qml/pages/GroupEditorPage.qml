@@ -84,6 +84,7 @@ Page {
                     border.width: nameField.activeFocus ? 2 : 1
                     border.color: nameField.activeFocus ? page.colors.primary : page.colors.outline
                     Label {
+                        textFormat: Text.PlainText
                         text: "Название группы"
                         x: 12
                         y: -height / 2
@@ -133,6 +134,7 @@ Page {
 
             Label {
                 objectName: "domainsHeading"
+                textFormat: Text.PlainText
                 text: page.editor.heading
                 color: page.colors.primary
                 font.pixelSize: 14
@@ -170,12 +172,14 @@ Page {
                             spacing: 0
                             Layout.fillWidth: true
                             Label {
+                                textFormat: Text.PlainText
                                 text: itemCard.modelData.domain
                                 color: page.colors.onSurface
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: itemCard.modelData.presetLabel
                                 color: page.colors.onSurfaceVariant
                                 font.pixelSize: 12

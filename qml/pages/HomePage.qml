@@ -29,6 +29,7 @@ Page {
             anchors.fill: parent
             anchors.leftMargin: 16
             Label {
+                textFormat: Text.PlainText
                 text: "Kiv"
                 font.pixelSize: 22
                 color: page.colors.onSurface
@@ -74,6 +75,7 @@ Page {
             spacing: 8
             Label {
                 objectName: "displayName"
+                textFormat: Text.PlainText
                 text: page.home.displayName
                 font.pixelSize: 26
                 font.weight: Font.DemiBold
@@ -84,6 +86,7 @@ Page {
             }
             Label {
                 objectName: "status"
+                textFormat: Text.PlainText
                 text: page.home.status
                 font.pixelSize: 17
                 color: page.home.state === page.idle ? page.colors.onSurfaceVariant
@@ -100,6 +103,7 @@ Page {
             }
             Label {
                 objectName: "failureDetail"
+                textFormat: Text.PlainText
                 visible: page.home.state === page.failed && page.home.detail !== ""
                 text: page.home.detail
                 font.pixelSize: 12
@@ -112,6 +116,7 @@ Page {
             }
             Label {
                 objectName: "serverTitle"
+                textFormat: Text.PlainText
                 text: page.home.serverTitle
                 font.pixelSize: 13
                 color: page.colors.onSurfaceVariant
@@ -129,6 +134,7 @@ Page {
             }
             Label {
                 objectName: "cancelHint"
+                textFormat: Text.PlainText
                 text: "Нажми ещё раз, чтобы отменить"
                 font.pixelSize: 12
                 color: page.colors.onSurfaceVariant
@@ -151,6 +157,7 @@ Page {
             readonly property bool errorLook: status === "Ошибка входа" || status === "Не похоже на ключ Kiv"
                                               || status.startsWith("Ошибка")
             Label {
+                textFormat: Text.PlainText
                 text: "Kiv"
                 font.pixelSize: 34
                 font.weight: Font.DemiBold
@@ -158,6 +165,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
+                textFormat: Text.PlainText
                 text: "Добавь ключ, чтобы подключиться"
                 color: page.colors.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
@@ -176,6 +184,7 @@ Page {
             Item { Layout.preferredHeight: 8 }
             Label {
                 objectName: "loginHint"
+                textFormat: Text.PlainText
                 text: page.home.loggingIn ? "Вход…" : "Нажми +, чтобы добавить ключ"
                 color: login.errorLook ? page.colors.error : page.colors.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
@@ -184,6 +193,7 @@ Page {
             }
             Label {
                 objectName: "loginDetail"
+                textFormat: Text.PlainText
                 visible: login.errorLook && page.home.detail !== ""
                 text: page.home.detail
                 font.pixelSize: 12

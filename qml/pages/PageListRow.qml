@@ -49,6 +49,7 @@ ItemDelegate {
             spacing: 2
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 text: row.title
                 color: row.titleColor
                 font.pixelSize: 15
@@ -58,6 +59,7 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
             Label {
+                textFormat: Text.PlainText
                 text: row.subtitle
                 visible: text !== ""
                 color: row.subtitleColor

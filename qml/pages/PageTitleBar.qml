@@ -27,6 +27,7 @@ ToolBar {
             onClicked: bar.back()
         }
         Label {
+            textFormat: Text.PlainText
             text: bar.title
             font.pixelSize: 20
             fontSizeMode: Text.HorizontalFit

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // A heading above a group of settings, in the primary colour.
 Label {
     required property var colors
+    textFormat: Text.PlainText
     color: colors.primary
     font.pixelSize: 14
     font.weight: Font.DemiBold

@@ -9,6 +9,7 @@ Row {
 
     Label {
         id: probe
+        textFormat: Text.PlainText
         visible: false
         font.pixelSize: 15
     }
@@ -21,6 +22,7 @@ Row {
         model: clock.text.split("")
         Label {
             required property string modelData
+            textFormat: Text.PlainText
             text: modelData
             font: probe.font
             color: clock.color

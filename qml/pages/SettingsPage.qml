@@ -58,15 +58,12 @@ Page {
                 spacing: 0
                 Repeater {
                     model: page.themeChoices
-                    delegate: RadioButton {
+                    delegate: RadioRow {
                         required property var modelData
                         objectName: "theme_" + modelData.value
                         text: modelData.text
                         checked: page.pageState.themePreference === modelData.value
                         onClicked: page.pageState.setThemePreference(modelData.value)
-                        topPadding: 6
-                        bottomPadding: 6
-                        Layout.leftMargin: 8
                     }
                 }
             }
@@ -115,15 +112,12 @@ Page {
                 spacing: 0
                 Repeater {
                     model: page.pageState.serverSection === "list" ? page.pageState.servers : []
-                    delegate: RadioButton {
+                    delegate: RadioRow {
                         required property var modelData
                         objectName: "server_" + modelData.id
                         text: modelData.title
                         checked: page.pageState.resolvedServerId === modelData.id
                         onClicked: page.pageState.selectServer(modelData.id)
-                        topPadding: 6
-                        bottomPadding: 6
-                        Layout.leftMargin: 8
                     }
                 }
             }
@@ -206,6 +200,7 @@ Page {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 text: page.pageState.modeExplanation
                 color: page.colors.onSurfaceVariant
                 font.pixelSize: 13

@@ -84,9 +84,8 @@ QCoro::Task<QString> QmlHomePageUi::clipboardText() {
 }
 
 QCoro::Task<std::optional<QString>> QmlHomePageUi::chooseImageFile() {
-    auto* dialog =
-        new QFileDialog(nullptr, QString(), QString(),
-                        QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"));
+    auto* dialog = new QFileDialog(nullptr, QString(), QString(),
+                                   QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<QFileDialog> guard(dialog);

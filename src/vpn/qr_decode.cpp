@@ -2,10 +2,10 @@
 
 #include "vpn/access_code_parser.h"
 #include "vpn/jpeg_luma.h"
+#include "vpn/picture_file.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,7 +13,6 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -24,8 +23,16 @@ namespace {
 constexpr ZXing::ImageFormat rgb32Layout =
     QSysInfo::ByteOrder == QSysInfo::LittleEndian ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::XRGB;
 
+// Keys are handed out as screenshots and photos. Other formats the image plugins know (SVG, TIFF, PSD
+// and more) would bring their parsers within reach of any file the user is sent, for no use here.
+bool isPictureFormat(const QByteArray& format) {
+    static const QByteArrayList formats{"png", "jpeg", "bmp", "gif", "webp"};
+    return formats.contains(format);
+}
+
 // The format is recognised from the content alone: a file's name says nothing reliable about it.
-// Absent when no decoder recognises the bytes; throws when one recognises them but fails.
+// Absent when no decoder recognises the bytes; throws when one recognises them but fails, or when they
+// are in a format not read here.
 std::optional<QImage> decodeImage(QByteArrayView bytes) {
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(bytes.data(), bytes.size()));
@@ -34,6 +41,11 @@ std::optional<QImage> decodeImage(QByteArrayView bytes) {
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
         return std::nullopt;
+    if (!isPictureFormat(reader.format()))
+        throw std::runtime_error(
+            QStringLiteral("формат %1 не поддерживается, подойдут PNG, JPEG, BMP, GIF и WebP")
+                .arg(QString::fromLatin1(reader.format().toUpper()))
+                .toStdString());
     QImage image; // an animated image gives its first frame
     if (!reader.read(&image))
         throw std::runtime_error(reader.errorString().toStdString());
@@ -77,43 +89,12 @@ std::optional<QString> readSymbol(const QImage& image) {
 
 // A picture too large for the general decoder has to fail as it always did, so the JPEG luminance
 // path leaves it to that decoder: it takes no picture that would not fit the limit at four bytes a
-// pixel.
-qint64 largestLumaPicture() {
+// pixel. libjpeg's working memory has the same limit.
+JpegBounds jpegBounds() {
     const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024; // 0: no limit
-    return limitBytes > 0 ? limitBytes / 4 : std::numeric_limits<qint64>::max();
-}
-
-struct FileBytes {
-    LargeBuffer buffer;
-    std::size_t size = 0;
-};
-
-[[noreturn]] void failToRead(const QFile& file) {
-    throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
-}
-
-// The file's size is only a first guess at the buffer's: a pipe has none, and a file may grow while
-// it is read.
-FileBytes readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        failToRead(file);
-    constexpr qint64 smallestGuess = 64 * 1024;
-    FileBytes bytes{LargeBuffer(std::size_t(std::max(file.size(), smallestGuess)) + 1)};
-    for (;;) {
-        if (bytes.size == bytes.buffer.size()) {
-            LargeBuffer larger(bytes.buffer.size() * 2);
-            std::memcpy(larger.data(), bytes.buffer.data(), bytes.size);
-            bytes.buffer = std::move(larger);
-        }
-        const qint64 got = file.read(reinterpret_cast<char*>(bytes.buffer.data() + bytes.size),
-                                     qint64(bytes.buffer.size() - bytes.size));
-        if (got < 0)
-            failToRead(file);
-        if (got == 0)
-            return bytes;
-        bytes.size += std::size_t(got);
-    }
+    return JpegBounds{.maxPixels = limitBytes > 0 ? limitBytes / 4 : std::numeric_limits<qint64>::max(),
+                      .maxMemory = long(std::min<qint64>(limitBytes, std::numeric_limits<long>::max())),
+                      .maxScans = 100};
 }
 
 // What the worker hands back: the symbol's text, or the failure to rethrow on the event loop.
@@ -126,7 +107,7 @@ struct WorkerOutcome {
 
 std::optional<QString> QrCodeDecode::_symbolText(QByteArrayView bytes) {
     // Photos come as JPEG: reading only their brightness skips most of the decoding work.
-    if (const std::optional<LumaImage> luma = jpegLuma(bytes, largestLumaPicture()))
+    if (const std::optional<LumaImage> luma = jpegLuma(bytes, jpegBounds()))
         return readSymbol(*luma);
     const std::optional<QImage> image = decodeImage(bytes);
     if (!image)
@@ -145,7 +126,7 @@ QCoro::Task<std::optional<QString>> QrCodeDecode::accessCodeFromFile(QString pat
     QFuture<WorkerOutcome> work = QtConcurrent::run([path] {
         WorkerOutcome result;
         try {
-            const FileBytes file = readWholeFile(path);
+            const PictureBytes file = readPictureFile(path);
             result.symbolText = _symbolText(QByteArrayView(file.buffer.data(), qsizetype(file.size)));
         } catch (...) {
             result.failure = std::current_exception();

@@ -66,6 +66,15 @@ private Q_SLOTS:
             << QByteArray() << "kiv-no-such-profile.json";
         QTest::newRow("profile, two files") << QStringList{"profile", sample, sample} << QByteArray() << 64
                                             << QByteArray() << "usage: kivctl profile";
+        QTest::newRow("qr, missing file")
+            << QStringList{"qr", QDir::temp().filePath("kiv-no-such-image.png")} << QByteArray() << 2
+            << QByteArray() << "kiv-no-such-image.png: No such file or directory";
+        QTest::newRow("qr, a folder")
+            << QStringList{"qr", QDir::tempPath()} << QByteArray() << 2 << QByteArray() << "не обычный файл";
+        QTest::newRow("qr, SVG")
+            << QStringList{"qr", "{doc}"}
+            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>") << 2
+            << QByteArray() << "формат SVG не поддерживается";
         QTest::newRow("domain") << QStringList{"domain", "HTTPS://A.B.Example:8/x", "", "a b", ":8080"}
                                 << QByteArray() << 0 << QByteArray("a.b.example\n\n\n:8080\n") << "";
         QTest::newRow("domain without text")

@@ -21,6 +21,13 @@ void loggedIn(ScreenRig& rig) {
     rig.savedKey(code).label = QStringLiteral("Семья");
 }
 
+// Outside text with markup in it, which shows as it is written.
+const QString markup = QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\"> <b>Сервер</b>");
+
+void loggedInShowingMarkup(ScreenRig& rig) {
+    rig.savedKeyShowing(code, markup);
+}
+
 struct Scene {
     const char* name;
     std::function<void(ScreenRig&)> before; // before start-up
@@ -78,6 +85,19 @@ const QList<Scene> scenes = {
          return QTest::qWaitFor([&] { return rig.popupOpen("closeDialog"); });
      }},
     {"settings", loggedIn, [](ScreenRig& rig) { return rig.click("settingsButton"); }},
+    {"markup-home", loggedInShowingMarkup, {}},
+    {"markup-settings", loggedInShowingMarkup, [](ScreenRig& rig) { return rig.click("settingsButton"); }},
+    {"markup-link-question",
+     [](ScreenRig& rig) {
+         rig.savedKey(code).label = markup;
+         KivProfile& other = rig.serviceKnows(QStringLiteral("WXYZ6789"));
+         other.label = markup;
+         rig.service->keys.insert(other.code, KeyInfo{other.code, other.label, QStringLiteral("active")});
+     },
+     [](ScreenRig& rig) {
+         rig.links.deliver(QUrl(QStringLiteral("kiv://add?code=wxyz-6789")));
+         return QTest::qWaitFor([&] { return rig.popupOpen("confirmDialog"); });
+     }},
 };
 
 } // namespace

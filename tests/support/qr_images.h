@@ -64,10 +64,21 @@ inline QByteArray encoded(const QImage& image, const char* format) {
     return bytes;
 }
 
-// The picture as a CMYK JPEG the way print software saves one (inverted ink values, marked by an
-// Adobe segment): it has no brightness channel of its own.
-inline QByteArray cmykJpeg(const QImage& image) {
+// How libjpegEncoded lays a picture out.
+struct JpegLayout {
+    // As print software saves CMYK (inverted ink values, marked by an Adobe segment): no brightness
+    // channel of its own. Otherwise colour.
+    bool cmyk = false;
+    // Progressive: one DC scan, then each component's AC coefficients in this many scans (up to 63), for
+    // 1 + components × acScans scans in all. 0: baseline.
+    int acScans = 0;
+};
+
+// The picture written by libjpeg itself, for the layouts Qt's writer does not make.
+inline QByteArray libjpegEncoded(const QImage& image, JpegLayout layout) {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage colour = image.convertToFormat(QImage::Format_RGB888);
+    const int components = layout.cmyk ? 4 : 3;
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -75,17 +86,42 @@ inline QByteArray cmykJpeg(const QImage& image) {
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(grey.width());
-    info.image_height = JDIMENSION(grey.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = components;
+    info.in_color_space = layout.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    std::vector<jpeg_scan_info> scans;
+    if (layout.acScans > 0) {
+        jpeg_scan_info dc{};
+        dc.comps_in_scan = components;
+        for (int c = 0; c < components; ++c)
+            dc.component_index[c] = c;
+        scans.push_back(dc);
+        for (int c = 0; c < components; ++c) {
+            for (int band = 0; band < layout.acScans; ++band) {
+                jpeg_scan_info ac{};
+                ac.comps_in_scan = 1;
+                ac.component_index[0] = c;
+                ac.Ss = 1 + band * 63 / layout.acScans;
+                ac.Se = (band + 1) * 63 / layout.acScans;
+                scans.push_back(ac);
+            }
+        }
+        info.scan_info = scans.data();
+        info.num_scans = int(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(grey.width()) * 4);
+    std::vector<JSAMPLE> row(std::size_t(image.width()) * components);
     while (info.next_scanline < info.image_height) {
-        const uchar* line = grey.constScanLine(int(info.next_scanline));
-        for (int x = 0; x < grey.width(); ++x)
-            std::fill_n(row.begin() + 4 * x, 4, line[x]); // inverted: full value means no ink
+        const int y = int(info.next_scanline);
+        if (layout.cmyk) {
+            const uchar* line = grey.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                std::fill_n(row.begin() + 4 * x, 4, line[x]); // inverted: full value means no ink
+        } else {
+            std::copy_n(colour.constScanLine(y), row.size(), row.begin());
+        }
         JSAMPROW rowPointer = row.data();
         jpeg_write_scanlines(&info, &rowPointer, 1);
     }
@@ -94,6 +130,10 @@ inline QByteArray cmykJpeg(const QImage& image) {
     const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     std::free(out);
     return bytes;
+}
+
+inline QByteArray cmykJpeg(const QImage& image) {
+    return libjpegEncoded(image, {.cmyk = true});
 }
 
 } // namespace qrimages

@@ -3,6 +3,7 @@
 #include "core/wait_for.h"
 #include "fake_tray_icon.h"
 #include "home_rig.h"
+#include "vpn/routing_prefs.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,6 +42,29 @@ KivProfile& ScreenRig::serviceKnows(const QString& code) {
 KivProfile& ScreenRig::savedKey(const QString& code) {
     secrets->entries.insert(QStringLiteral("access_code"), code);
     return serviceKnows(code);
+}
+
+namespace {
+
+// Labelled with the text, holding it as a domain beside one that routes.
+RoutingDomainGroup groupShowing(const QString& id, const QString& text, const QString& routed) {
+    return RoutingDomainGroup{
+        id,    text, true,
+        false, 10,   {{text, QStringLiteral("custom"), true}, {routed, QStringLiteral("custom"), true}}};
+}
+
+} // namespace
+
+KivProfile& ScreenRig::savedKeyShowing(const QString& code, const QString& text) {
+    KivProfile& profile = savedKey(code);
+    profile.label = text;
+    for (KivEndpoint& endpoint : profile.endpoints)
+        endpoint.title = text;
+    RoutingState routing;
+    routing.alwaysDomainGroups = {groupShowing(QStringLiteral("a1"), text, QStringLiteral("example.com"))};
+    routing.neverDomainGroups = {groupShowing(QStringLiteral("n1"), text, QStringLiteral("example.org"))};
+    RoutingPrefs::save(prefs, routing);
+    return profile;
 }
 
 bool ScreenRig::click(const char* name) {

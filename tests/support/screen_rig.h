@@ -25,6 +25,9 @@ struct ScreenRig {
     // in an earlier session, so start-up logs in with it.
     KivProfile& serviceKnows(const QString& code);
     KivProfile& savedKey(const QString& code);
+    // A saved key whose label, server titles and stored domain groups (labels, and one domain of each)
+    // all show `text`, as text from the service or the user reaches the screens.
+    KivProfile& savedKeyShowing(const QString& code, const QString& text);
 
     // Starts the controller; true once the window shows and start-up has ended.
     bool start();

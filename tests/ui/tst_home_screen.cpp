@@ -127,7 +127,9 @@ private Q_SLOTS:
 
         rig.home().addKeyViaQr();
         QTRY_VERIFY(picker());
-        QVERIFY(picker()->nameFilters().join(QString()).contains(QStringLiteral("*.webp")));
+        // The raster formats the decoder reads, and no other.
+        QCOMPARE(picker()->nameFilters(),
+                 QStringList{QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif)")});
         picker()->selectFile(image);
         QMetaObject::invokeMethod(picker(), "accept");
         QTRY_VERIFY(rig.shown("homeView"));

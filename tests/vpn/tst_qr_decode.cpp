@@ -22,6 +22,10 @@ QByteArray oversizedJpeg() {
     return bytes.replace(frame + 5, 4, QByteArray("\x1F\x40\x1F\x40", 4));
 }
 
+// A 1 x 1 GIF: the format is read, the picture holds no code.
+const QByteArray dotGif = QByteArray::fromHex("47494638396101000100800000ffffff00000021f904010000"
+                                              "00002c00000000010001000002024401003b");
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -41,6 +45,8 @@ private Q_SLOTS:
     void accessCodeFromFile();
     void unreadableInputFails_data();
     void unreadableInputFails();
+    void refusedPictureFails_data();
+    void refusedPictureFails();
     void eventLoopTurnsWhileDecoding();
 
 private:
@@ -62,6 +68,11 @@ void TestQrDecode::accessCodeFromBytes_data() {
     QTest::newRow("bare lower-case code, JPEG")
         << encoded(qrimages::qrCode("ab12cd34", 8), "JPEG") << "AB12CD34";
     QTest::newRow("CMYK JPEG") << qrimages::cmykJpeg(qrimages::qrCode("ab12cd34", 8)) << "AB12CD34";
+    QTest::newRow("BMP") << encoded(qrimages::qrCode("ab12cd34", 8), "BMP") << "AB12CD34";
+    QTest::newRow("WebP") << encoded(qrimages::qrCode("ab12cd34", 8), "WEBP") << "AB12CD34";
+    QTest::newRow("GIF without a code") << dotGif << "";
+    QTest::newRow("progressive JPEG")
+        << qrimages::libjpegEncoded(qrimages::qrCode("ab12cd34", 8), {.acScans = 3}) << "AB12CD34";
     QTest::newRow("web link, code in path") << qrPng("https://kiv.example/k/ab12-cd34") << "AB12CD34";
     QTest::newRow("text without a code") << qrPng("Hello, world") << "";
     QTest::newRow("photo without a code") << encoded(qrimages::photo(1200, 900), "JPEG") << "";
@@ -124,6 +135,42 @@ void TestQrDecode::unreadableInputFails() {
         QFAIL(qPrintable(QStringLiteral("no failure, result %1").arg(code.value_or("absent"))));
     } catch (const std::runtime_error& failure) {
         QVERIFY2(QString::fromUtf8(failure.what()).contains(reason), failure.what());
+    }
+}
+
+// Formats other than those keys come in, and JPEGs that would keep the decoder busy for long, fail
+// with the reason rather than being read.
+void TestQrDecode::refusedPictureFails_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+
+    const QImage code = qrimages::qrCode("ab12cd34", 8);
+    const QString formats = QStringLiteral(" не поддерживается, подойдут PNG, JPEG, BMP, GIF и WebP");
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                           "<rect width=\"8\" height=\"8\"/></svg>";
+    QTest::newRow("SVG") << svg << "формат SVG" + formats;
+    QTest::newRow("TIFF") << encoded(code, "TIFF") << "формат TIFF" + formats;
+    QTest::newRow("ICO") << encoded(code.scaled(64, 64), "ICO") << "формат ICO" + formats;
+    QTest::newRow("PPM") << encoded(code, "PPM") << "формат PPM" + formats;
+    QTest::newRow("XPM") << encoded(code, "XPM") << "формат XPM" + formats;
+    const QString tooManyScans = QStringLiteral("в прогрессивном JPEG больше 100 проходов");
+    const QByteArray manyScans = qrimages::libjpegEncoded(code, {.acScans = 63});
+    QTest::newRow("JPEG of 190 scans") << manyScans << tooManyScans;
+    // libjpeg, and the image plugin with it, pass over stray bytes between the start marker and the next.
+    QTest::newRow("JPEG of 190 scans, a stray byte after its start")
+        << QByteArray(manyScans).insert(2, '\0') << tooManyScans;
+    QTest::newRow("CMYK JPEG of 253 scans")
+        << qrimages::libjpegEncoded(code, {.cmyk = true, .acScans = 63}) << tooManyScans;
+}
+
+void TestQrDecode::refusedPictureFails() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    try {
+        const auto found = QrCodeDecode::accessCodeFromBytes(bytes);
+        QFAIL(qPrintable(QStringLiteral("no failure, result %1").arg(found.value_or("absent"))));
+    } catch (const std::runtime_error& failure) {
+        QCOMPARE(QString::fromUtf8(failure.what()), reason);
     }
 }
 
