@@ -35,6 +35,18 @@ int GateQueue::waiting() const {
     return count;
 }
 
+void GateQueue::release() {
+    hold = false;
+    while (const std::shared_ptr<Gate> gate = next())
+        gate->open();
+}
+
+void FakeTunnel::releaseGates() {
+    startGates.release();
+    stopGates.release();
+    resetGates.release();
+}
+
 void FakeTunnel::engineExits() {
     running = false;
     m_journal << QStringLiteral("engine exit");

@@ -44,6 +44,8 @@ public:
     // The oldest call still waiting; null when none waits.
     std::shared_ptr<Gate> next();
     int waiting() const;
+    // Holds no longer and opens every waiting gate, so what waits runs to its end.
+    void release();
 
 private:
     std::deque<std::shared_ptr<Gate>> m_gates;
@@ -71,6 +73,8 @@ public:
 
     // The engine ends by itself.
     void engineExits();
+    // Lets every held start, stop and reset run on.
+    void releaseGates();
     bool hasExitHandler() const { return bool(m_onEngineExit); }
 
     QCoro::Task<> start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,

@@ -88,7 +88,10 @@ HomeRig::HomeRig(Options options)
 }
 
 HomeRig::~HomeRig() {
-    // Let held steps run out before the controller and its fakes go.
+    // Let held steps run out before the controller and its fakes go: a step left waiting would keep
+    // its coroutine, and what that holds, for ever.
+    tunnel->releaseGates();
+    service->fetchGates.release();
     if (home)
         home->dispose();
     QTest::qWait(0);

@@ -26,6 +26,9 @@ ScreenRig::ScreenRig(HomePageTiming timing) {
 }
 
 ScreenRig::~ScreenRig() {
+    // Held steps run out first: one left waiting would keep its coroutine, and what that holds, for ever.
+    tunnel->releaseGates();
+    service->fetchGates.release();
     if (screen)
         waitForTask(screen->shutDown());
 }
