@@ -13,7 +13,8 @@ cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_R
     > "$log" 2>&1 || { cat "$log"; exit 1; }
 cmake --build "$out" -j"$(nproc)" >> "$log" 2>&1 || { tail -n 80 "$log"; exit 1; }
 echo "sanitize: built in $((SECONDS - start)) s (log in build-asan/build.log)"
-export ASAN_OPTIONS="detect_leaks=1"
+# Full stacks on every allocation: the suppressions name functions deep inside Qt.
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$out"

@@ -89,11 +89,13 @@ HomeRig::HomeRig(Options options)
 
 HomeRig::~HomeRig() {
     // Let held steps run out before the controller and its fakes go: a step left waiting would keep
-    // its coroutine, and what that holds, for ever.
-    tunnel->releaseGates();
-    service->fetchGates.release();
-    if (home)
+    // its coroutine, and what that holds, for ever. Once a test has ended the controller itself, what
+    // waited for it must never resume.
+    if (home) {
+        tunnel->releaseGates();
+        service->fetchGates.release();
         home->dispose();
+    }
     QTest::qWait(0);
 }
 

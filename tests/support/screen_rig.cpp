@@ -27,10 +27,12 @@ ScreenRig::ScreenRig(HomePageTiming timing) {
 
 ScreenRig::~ScreenRig() {
     // Held steps run out first: one left waiting would keep its coroutine, and what that holds, for ever.
-    tunnel->releaseGates();
-    service->fetchGates.release();
-    if (screen)
+    // Once a test has ended the screen itself, what waited for it must never resume.
+    if (screen) {
+        tunnel->releaseGates();
+        service->fetchGates.release();
         waitForTask(screen->shutDown());
+    }
 }
 
 bool ScreenRig::start() {
