@@ -37,42 +37,39 @@ void HomePageState::_onPowerPressed() {
 QCoro::Task<> HomePageState::_connect(bool fromFailover) {
     if (!_profile)
         co_return;
-    const QPointer<HomePageState> self(this);
-    const quint64 gen = ++_connectGen;
+    ++_connectGen;
+    const Guard guard(*this);
     if (!fromFailover)
         _failoverUsed = false;
     _clearFailoverUi();
     _reconnectDebounce.stop();
     _show(VpnUiState::connecting, QStringLiteral("Подключение…"), QString());
     _syncTray();
-    const auto stillActive = [&] { return self && !_overtaken(gen); };
+    const std::exception_ptr failure = co_await caughtFailure(_attemptConnect(guard, fromFailover));
+    if (failure && guard.alive())
+        co_await _failAttempt(guard, failure);
+}
 
-    std::exception_ptr failure;
-    try {
-        const KivProfile profile = co_await _refreshProfileKeepingPrefs();
-        if (!stillActive())
-            co_return;
-        const QStringList domains = _routeDomains(profile);
-        if (!_hasWhitelistTraffic(profile)) {
-            _clearFailoverUi();
-            _show(VpnUiState::failed, texts::noConnection, texts::addAlwaysRoutes);
-            _syncTray();
-            _showMessage(texts::addAlwaysRoutes);
-            co_return;
-        }
-        _scheduleFailoverOffer(gen, profile);
-        co_await _startTunnel(profile, domains);
-        if (!stillActive()) {
-            if (self)
-                co_await _teardownTunnel();
-            co_return;
-        }
-        _showTunnelUp(profile, fromFailover);
-    } catch (...) {
-        failure = std::current_exception();
+QCoro::Task<> HomePageState::_attemptConnect(Guard guard, bool fromFailover) {
+    const KivProfile profile = co_await _refreshProfileKeepingPrefs();
+    if (!guard.current())
+        co_return;
+    const QStringList domains = _routeDomains(profile);
+    if (!_hasWhitelistTraffic(profile)) {
+        _clearFailoverUi();
+        _show(VpnUiState::failed, texts::noConnection, texts::addAlwaysRoutes);
+        _syncTray();
+        _showMessage(texts::addAlwaysRoutes);
+        co_return;
     }
-    if (failure && self)
-        co_await _failAttempt(gen, failure);
+    _scheduleFailoverOffer(guard, profile);
+    co_await _startTunnel(profile, domains);
+    if (!guard.current()) {
+        if (guard.alive())
+            co_await _teardownTunnel();
+        co_return;
+    }
+    _showTunnelUp(profile, fromFailover);
 }
 
 void HomePageState::_showTunnelUp(const KivProfile& profile, bool keepSessionStart) {
@@ -85,12 +82,11 @@ void HomePageState::_showTunnelUp(const KivProfile& profile, bool keepSessionSta
 
 // A connect or reconnect failed: the tunnel goes down before the failure shows, unless a newer operation
 // owns the screen by then.
-QCoro::Task<> HomePageState::_failAttempt(quint64 generation, std::exception_ptr failure) {
-    const QPointer<HomePageState> self(this);
+QCoro::Task<> HomePageState::_failAttempt(Guard guard, std::exception_ptr failure) {
     _clearFailoverUi();
     QCoro::Task<> teardown = _teardownTunnel();
     co_await ignoringFailure(std::move(teardown));
-    if (!self || _overtaken(generation))
+    if (!guard.current())
         co_return;
     const QString text = failureText(failure);
     _show(VpnUiState::failed, texts::noConnection, text);
@@ -100,21 +96,21 @@ QCoro::Task<> HomePageState::_failAttempt(quint64 generation, std::exception_ptr
 }
 
 QCoro::Task<> HomePageState::_cancelConnect() {
-    const QPointer<HomePageState> self(this);
-    const quint64 gen = ++_connectGen;
+    ++_connectGen;
+    const Guard guard(*this);
     _clearFailoverUi();
     if (!_attached)
         co_return;
     _show(VpnUiState::idle, texts::notConnected, QStringLiteral("Отменено"));
     _clearSessionTimer();
     co_await _teardownTunnel(false);
-    if (self && _connectGen == gen)
+    if (guard.latest())
         _refreshTray();
 }
 
 QCoro::Task<> HomePageState::_disconnect() {
-    const QPointer<HomePageState> self(this);
-    const quint64 gen = ++_connectGen;
+    ++_connectGen;
+    const Guard guard(*this);
     _clearFailoverUi();
     _failoverUsed = false;
     if (!_attached)
@@ -125,19 +121,14 @@ QCoro::Task<> HomePageState::_disconnect() {
     _show(VpnUiState::connecting, QStringLiteral("Отключение…"), QString());
     // The tray only shows the state: a tray that fails must not keep the tunnel up.
     co_await ignoringFailure(_syncTrayAwait());
-    if (!self)
+    if (!guard.alive())
         co_return;
     _clearSessionTimer();
-    std::exception_ptr failure;
-    try {
-        co_await _teardownTunnel(false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::exception_ptr failure = co_await caughtFailure(_teardownTunnel(false));
+    if (!guard.alive())
         co_return;
     _disconnecting = false;
-    if (_overtaken(gen))
+    if (!guard.current())
         co_return;
     if (!failure) {
         _show(VpnUiState::idle, texts::notConnected, QStringLiteral("Отключено"));
@@ -147,7 +138,7 @@ QCoro::Task<> HomePageState::_disconnect() {
     const QString text = failureText(failure);
     _show(VpnUiState::failed, QStringLiteral("Не удалось отключить"), text);
     co_await ignoringFailure(_syncTrayAwait());
-    if (self)
+    if (guard.alive())
         _showMessage(text);
 }
 
@@ -164,14 +155,14 @@ QCoro::Task<> HomePageState::_reconnectIfNeeded() {
         co_return;
     if (_state != VpnUiState::connected && _state != VpnUiState::connecting && !_tunnel->isRunning())
         co_return;
-    const QPointer<HomePageState> self(this);
     const KivProfile profile = *_profile;
     const QStringList domains = _routeDomains(profile);
-    const quint64 gen = ++_connectGen;
+    ++_connectGen;
+    const Guard guard(*this);
     _clearFailoverUi();
     if (!_hasWhitelistTraffic(profile)) {
         co_await _teardownTunnel();
-        if (self && !_overtaken(gen)) {
+        if (guard.current()) {
             _show(VpnUiState::failed, texts::noConnection, QStringLiteral("Нет правил «всегда через VPN»"));
             _syncTray();
         }
@@ -181,30 +172,27 @@ QCoro::Task<> HomePageState::_reconnectIfNeeded() {
         co_return;
     _show(VpnUiState::connecting, QStringLiteral("Переподключение…"), _detail);
     _syncTray();
-    _scheduleFailoverOffer(gen, profile);
+    _scheduleFailoverOffer(guard, profile);
+    const std::exception_ptr failure = co_await caughtFailure(_attemptReconnect(guard, profile, domains));
+    if (failure && guard.alive())
+        co_await _failAttempt(guard, failure);
+}
 
-    std::exception_ptr failure;
-    try {
+QCoro::Task<> HomePageState::_attemptReconnect(Guard guard, KivProfile profile, QStringList domains) {
+    co_await _teardownTunnel();
+    if (!guard.latest())
+        co_return;
+    co_await _startTunnel(profile, domains);
+    if (!guard.alive())
+        co_return;
+    if (!guard.current()) {
         co_await _teardownTunnel();
-        if (!self || _connectGen != gen)
-            co_return;
-        co_await _startTunnel(profile, domains);
-        if (!self)
-            co_return;
-        if (_overtaken(gen)) {
-            co_await _teardownTunnel();
-            co_return;
-        }
-        _showTunnelUp(profile, true);
-    } catch (...) {
-        failure = std::current_exception();
+        co_return;
     }
-    if (failure && self)
-        co_await _failAttempt(gen, failure);
+    _showTunnelUp(profile, true);
 }
 
 QCoro::Task<> HomePageState::_onEndpointChanged(QString id) {
-    const QPointer<HomePageState> self(this);
     _selectedEndpointId = id;
     RoutingPrefs::saveSelectedEndpointId(_prefs, id);
     if (!_attached)
@@ -218,8 +206,8 @@ QCoro::Task<> HomePageState::_onEndpointChanged(QString id) {
 QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
     if (_resettingVpn)
         co_return;
-    const QPointer<HomePageState> self(this);
-    const quint64 gen = ++_connectGen;
+    ++_connectGen;
+    const Guard guard(*this);
     _reconnectDebounce.stop();
     _clearFailoverUi();
     if (_attached) {
@@ -227,16 +215,11 @@ QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
         _show(VpnUiState::connecting, QStringLiteral("Сброс VPN…"), QString());
         _syncTray();
     }
-    std::exception_ptr failure;
-    try {
-        co_await _tunnel->emergencyReset();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::exception_ptr failure = co_await caughtFailure(_tunnel->emergencyReset());
+    if (!guard.alive())
         co_return;
     _resettingVpn = false;
-    if (_overtaken(gen))
+    if (!guard.current())
         co_return;
     if (!failure) {
         _zombieVpn = false;

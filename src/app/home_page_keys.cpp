@@ -3,12 +3,11 @@
 #include "app/home_page_state.h"
 
 #include "app/home_texts.h"
+#include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
 #include "vpn/access_code_parser.h"
 #include "vpn/qr_decode.h"
-
-#include <QCoroTimer>
 
 #include <exception>
 
@@ -28,7 +27,7 @@ QString HomePageState::_labelOf(const QString& code, const std::optional<QString
 }
 
 QCoro::Task<> HomePageState::_onLogin(QString text) {
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const std::optional<QString> code = AccessCodeParser::tryParse(text);
     if (!code) {
         _status = texts::notAKey;
@@ -41,13 +40,8 @@ QCoro::Task<> HomePageState::_onLogin(QString text) {
     _status = QStringLiteral("Вход…");
     _profile.reset();
     _redraw();
-    std::exception_ptr failure;
-    try {
-        co_await _fetchProfile(*code);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !_attached)
+    const std::exception_ptr failure = co_await caughtFailure(_fetchProfile(*code));
+    if (!guard.attached())
         co_return;
     if (failure) {
         const QString text = failureText(failure);
@@ -64,18 +58,18 @@ QCoro::Task<> HomePageState::_onLogin(QString text) {
 QCoro::Task<> HomePageState::_addKeyManual() {
     if (!_ui)
         co_return;
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const std::optional<QString> text = co_await _ui->askKey(_codeController);
-    if (text && self && _attached)
+    if (text && guard.attached())
         co_await _onLogin(*text);
 }
 
 QCoro::Task<> HomePageState::_addKeyFromClipboard() {
     if (!_ui)
         co_return;
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const QString text = co_await _ui->clipboardText();
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (text.trimmed().isEmpty())
         _showMessage(QStringLiteral("Буфер обмена пуст"));
@@ -90,25 +84,24 @@ QCoro::Task<> HomePageState::_addKeyViaQr() {
 QCoro::Task<> HomePageState::_addKeyFromImage() {
     if (!_ui)
         co_return;
-    const QPointer<HomePageState> self(this);
-    std::exception_ptr failure;
-    try {
-        const std::optional<QString> path = co_await _ui->chooseImageFile();
-        if (!path)
-            co_return;
-        const std::optional<QString> code = co_await QrCodeDecode::accessCodeFromFile(*path);
-        if (!self || !_attached)
-            co_return;
-        if (!code) {
-            _showMessage(QStringLiteral("В изображении не найден ключ Kiv"));
-            co_return;
-        }
-        co_await _onLogin(*code);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self && _attached)
+    const Guard guard(*this);
+    const std::exception_ptr failure = co_await caughtFailure(_loginWithImage(guard));
+    if (failure && guard.attached())
         _showMessage(QStringLiteral("Не удалось прочитать QR: ") + failureText(failure));
+}
+
+QCoro::Task<> HomePageState::_loginWithImage(Guard guard) {
+    const std::optional<QString> path = co_await _ui->chooseImageFile();
+    if (!path)
+        co_return;
+    const std::optional<QString> code = co_await QrCodeDecode::accessCodeFromFile(*path);
+    if (!guard.attached())
+        co_return;
+    if (!code) {
+        _showMessage(QStringLiteral("В изображении не найден ключ Kiv"));
+        co_return;
+    }
+    co_await _onLogin(*code);
 }
 
 void HomePageState::addKeyManual() {
@@ -126,15 +119,10 @@ void HomePageState::addKeyViaQr() {
 QCoro::Task<> HomePageState::_initDeeplinks() {
     if (!_links)
         co_return;
-    const QPointer<HomePageState> self(this);
-    try {
-        const std::optional<QUrl> link = co_await _links->initialLink();
-        if (self && link)
-            co_await _handleIncomingUri(*link);
-    } catch (...) {
-        // An unreadable start-up link is ignored.
-    }
-    if (!self || !_attached)
+    const Guard guard(*this);
+    // An unreadable start-up link is ignored.
+    co_await ignoringFailure(_handleInitialLink(guard));
+    if (!guard.attached())
         co_return;
     disconnect(_linkSubscription);
     _linkSubscription = connect(_links, &DeepLinkSource::linkArrived, this, [this](const QUrl& link) {
@@ -142,18 +130,18 @@ QCoro::Task<> HomePageState::_initDeeplinks() {
     });
 }
 
+QCoro::Task<> HomePageState::_handleInitialLink(Guard guard) {
+    const std::optional<QUrl> link = co_await _links->initialLink();
+    if (guard.alive() && link)
+        co_await _handleIncomingUri(*link);
+}
+
 QCoro::Task<> HomePageState::_handleIncomingUri(QUrl uri) {
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     // A link arriving while the window is hidden in the tray brings it back.
-    if (_ui) {
-        try {
-            co_await _ui->showWindow();
-            if (self && _ui)
-                co_await _ui->focusWindow();
-        } catch (...) {
-        }
-    }
-    if (!self)
+    if (_ui)
+        co_await ignoringFailure(_bringWindowBack(guard));
+    if (!guard.alive())
         co_return;
     std::optional<QString> code = AccessCodeParser::fromUri(uri);
     if (!code)
@@ -162,26 +150,29 @@ QCoro::Task<> HomePageState::_handleIncomingUri(QUrl uri) {
         co_await _applyDeeplinkCode(*code);
 }
 
+QCoro::Task<> HomePageState::_bringWindowBack(Guard guard) {
+    co_await _ui->showWindow();
+    if (guard.alive() && _ui)
+        co_await _ui->focusWindow();
+}
+
 QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
     if (!_attached || _applyingLink)
         co_return;
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     _applyingLink = true;
     // Cleared at every way out, a failure included.
     struct ClearFlag {
-        QPointer<HomePageState> self;
+        Guard guard;
+        HomePageState& home;
         ~ClearFlag() {
-            if (self)
-                self->_applyingLink = false;
+            if (guard.alive())
+                home._applyingLink = false;
         }
-    } clearFlag{self};
+    } clearFlag{guard, *this};
 
-    while (_booting && _attached) {
-        co_await QCoro::sleepFor(_timing.bootPoll);
-        if (!self)
-            co_return;
-    }
-    if (!_attached)
+    co_await _startUpOver.wait();
+    if (!guard.attached())
         co_return;
     const auto busy = [this] { return _state == VpnUiState::connected || _state == VpnUiState::connecting; };
     if (_profile && _profile->code == code) {
@@ -195,11 +186,11 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
         try {
             info = co_await _api->lookupKey(code);
         } catch (...) {
-            if (self && _attached)
+            if (guard.attached())
                 _showMessage(QStringLiteral("Ключ из ссылки: ") + failureText(std::current_exception()));
             co_return;
         }
-        if (!self || !_attached || !_ui)
+        if (!guard.attached() || !_ui)
             co_return;
         const QString newLabel = _labelOf(info.code, info.label);
         const QString oldLabel = _labelOf(current.code, current.label);
@@ -209,17 +200,12 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
         const QString yesLabel = QStringLiteral("Сменить");
         const QString noLabel = QStringLiteral("Отмена");
         const bool yes = co_await _ui->confirm(title, question, yesLabel, noLabel);
-        if (!yes || !self || !_attached)
+        if (!yes || !guard.attached())
             co_return;
         ++_connectGen;
         _clearFailoverUi();
-        std::exception_ptr teardownFailure;
-        try {
-            co_await _teardownTunnel();
-        } catch (...) {
-            teardownFailure = std::current_exception();
-        }
-        if (!self)
+        const std::exception_ptr teardownFailure = co_await caughtFailure(_teardownTunnel());
+        if (!guard.alive())
             co_return;
         _clearSessionTimer();
         // The engine document holds the old key's server credentials.
@@ -230,7 +216,7 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
             _showMessage(failureText(teardownFailure));
     }
     co_await _onLogin(code);
-    if (!self || !_attached || !_profile)
+    if (!guard.attached() || !_profile)
         co_return;
     if (!busy())
         co_await _connect();

@@ -3,6 +3,7 @@
 #include "app/home_page_state.h"
 
 #include "app/home_texts.h"
+#include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
 #include "vpn/routing_prefs.h"
@@ -58,12 +59,12 @@ QCoro::Task<> HomePageState::_onRoutingChanged(RoutingState state) {
 QCoro::Task<RoutingState> HomePageState::_restoreAlwaysPresetsFromServer() {
     if (!_profile)
         co_return _routing.copy();
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const QString code = _profile->code;
     const QString deviceId = _deviceId();
     const KivProfile fetched = co_await _api->fetchProfile(code, deviceId);
     _checkUsable(fetched);
-    if (!self)
+    if (!guard.alive())
         co_return RoutingState{};
     // A key removed or replaced meanwhile stays so.
     if (!_profile || _profile->code != code)
@@ -75,30 +76,25 @@ QCoro::Task<RoutingState> HomePageState::_restoreAlwaysPresetsFromServer() {
     _redraw();
     if (_state == VpnUiState::connected || _tunnel->isRunning())
         co_await _onRoutingChanged(state);
-    if (self && _attached)
+    if (guard.attached())
         _showMessage(QStringLiteral("Восстановлено с сервера"));
     co_return state;
 }
 
 QCoro::Task<> HomePageState::_changeKey() {
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     ++_connectGen;
     _clearFailoverUi();
     _failoverUsed = false;
     // The key goes whatever the teardown does; its failure is shown once the key is gone.
-    std::exception_ptr teardownFailure;
-    try {
-        co_await _teardownTunnel();
-    } catch (...) {
-        teardownFailure = std::current_exception();
-    }
-    if (!self)
+    const std::exception_ptr teardownFailure = co_await caughtFailure(_teardownTunnel());
+    if (!guard.alive())
         co_return;
     _clearSessionTimer();
     // The engine document holds the old key's server credentials.
     _tunnel->removeDocument();
     co_await _keys.remove();
-    if (!self || !_attached)
+    if (!guard.attached())
         co_return;
     _profile.reset();
     _codeController.clear();

@@ -8,9 +8,9 @@
 QCoro::Task<> HomePageState::onCloseRequest() {
     if (_closeDialogOpen)
         co_return;
-    QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const CloseAction stored = co_await loadCloseAction(_prefs);
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (stored == CloseAction::hide) {
         co_await _hideToTray();
@@ -29,14 +29,14 @@ QCoro::Task<> HomePageState::onCloseRequest() {
                             QStringLiteral("Запомнить выбор"), QStringLiteral("Скрыть"),
                             QStringLiteral("Выйти")};
     const std::optional<CloseAnswer> answer = co_await _ui->askClose(std::move(dialog));
-    if (!self)
+    if (!guard.alive())
         co_return;
     _closeDialogOpen = false;
     if (!answer || answer->action == CloseAction::ask)
         co_return;
     if (answer->remember)
         co_await saveCloseAction(_prefs, answer->action);
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (answer->action == CloseAction::hide)
         co_await _hideToTray();
@@ -62,14 +62,14 @@ QCoro::Task<> HomePageState::_exitApp() {
     // Nothing on screen waits for the stop, but the process does: it ends once the stop sequence is over
     // or has reached its limits, so no engine of ours outlives the client. Disposal later joins this stop.
     _startFinalStop();
-    QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     if (_tray)
         co_await ignoringFailure(_tray->destroy());
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (_window)
         _window->destroy();
     co_await waitUntilStopped();
-    if (self && _quit)
+    if (guard.alive() && _quit)
         _quit();
 }

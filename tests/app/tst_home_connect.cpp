@@ -24,7 +24,6 @@ private Q_SLOTS:
         QCOMPARE(timing.reconnectDebounce, 800ms);
         QCOMPARE(timing.sessionTick, 1000ms);
         QCOMPARE(timing.messageBar, 4000ms);
-        QCOMPARE(timing.bootPoll, 50ms);
         QCOMPARE(timing.exitFinalReport, 800ms);
         QCOMPARE(timing.exitTunnelStop, 2000ms);
     }
@@ -253,7 +252,8 @@ private Q_SLOTS:
     void operationsSettleWhateverFails() {
         QFETCH(QString, operation);
         HomeRig rig({HomeRig::shortTiming(), true});
-        rig.service->profiles.insert(QStringLiteral("BBBB2222"), HomeRig::profile(QStringLiteral("BBBB2222")));
+        rig.service->profiles.insert(QStringLiteral("BBBB2222"),
+                                     HomeRig::profile(QStringLiteral("BBBB2222")));
         rig.service->keys.insert(QStringLiteral("BBBB2222"), {QStringLiteral("BBBB2222"), std::nullopt, {}});
         rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
         const QString failure = QStringLiteral("tasklist не ответил");

@@ -281,6 +281,25 @@ private Q_SLOTS:
         QVERIFY(rig.ui.confirms.isEmpty());
     }
 
+    // Start-up ending lets the waiting link go on at once: its connect has begun before the event loop turns.
+    void linkGoesOnTheMomentStartUpEnds() {
+        HomeRig rig;
+        rig.service->profiles.insert(family, HomeRig::profile(family));
+        rig.storeKey(family);
+        rig.service->fetchGates.hold = true;
+        rig.home->attach();
+        QTRY_COMPARE(rig.service->fetchGates.waiting(), 1);
+        spawn(rig.home->_applyDeeplinkCode(family));
+        std::optional<VpnUiState> stateOnNextTurn;
+        QObject::connect(rig.home.get(), &HomePageState::bootingChanged,
+                         [&] { QTimer::singleShot(0, [&] { stateOnNextTurn = rig.home->state(); }); });
+        rig.service->fetchGates.hold = false;
+        rig.service->fetchGates.next()->open();
+        QTRY_VERIFY(stateOnNextTurn);
+        QVERIFY(*stateOnNextTurn != VpnUiState::idle);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+    }
+
     // Confirmed while a connect runs: that connect is overtaken and ends silently; the new key connects.
     void linkWithAnotherKeyDuringAConnect() {
         HomeRig rig;
