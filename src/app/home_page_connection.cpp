@@ -12,8 +12,8 @@
 
 namespace {
 
+// A failure that already names the last resort needs no hint.
 const QString androidHint = QStringLiteral("настройках Android");
-const QString resetHint = QStringLiteral("\nЕсли не помогло — останови Kiv в настройках Android.");
 
 } // namespace
 
@@ -25,16 +25,16 @@ void HomePageState::_onPowerPressed() {
         spawn(_cancelConnect(), QStringLiteral("cancel"));
         break;
     case VpnUiState::connected:
-        spawn(_disconnect(), QStringLiteral("disconnect"));
+        spawn(disconnectVpn(), QStringLiteral("disconnect"));
         break;
     case VpnUiState::idle:
     case VpnUiState::failed:
-        spawn(_connect(), QStringLiteral("connect"));
+        spawn(connectVpn(), QStringLiteral("connect"));
         break;
     }
 }
 
-QCoro::Task<> HomePageState::_connect(bool fromFailover) {
+QCoro::Task<> HomePageState::connectVpn(bool fromFailover) {
     if (!_profile)
         co_return;
     ++_connectGen;
@@ -43,7 +43,7 @@ QCoro::Task<> HomePageState::_connect(bool fromFailover) {
         _failoverUsed = false;
     _clearFailoverUi();
     _reconnectDebounce.stop();
-    _show(VpnUiState::connecting, QStringLiteral("Подключение…"), QString());
+    _show(VpnUiState::connecting, texts::connecting, QString());
     _syncTray();
     const std::exception_ptr failure = co_await caughtFailure(_attemptConnect(guard, fromFailover));
     if (failure && guard.alive())
@@ -101,14 +101,14 @@ QCoro::Task<> HomePageState::_cancelConnect() {
     _clearFailoverUi();
     if (!_attached)
         co_return;
-    _show(VpnUiState::idle, texts::notConnected, QStringLiteral("Отменено"));
+    _show(VpnUiState::idle, texts::notConnected, texts::cancelled);
     _clearSessionTimer();
     co_await _teardownTunnel(false);
     if (guard.latest())
         _refreshTray();
 }
 
-QCoro::Task<> HomePageState::_disconnect() {
+QCoro::Task<> HomePageState::disconnectVpn() {
     ++_connectGen;
     const Guard guard(*this);
     _clearFailoverUi();
@@ -118,7 +118,7 @@ QCoro::Task<> HomePageState::_disconnect() {
     _disconnecting = true;
     _zombieVpn = false;
     _zombieDismissed = false;
-    _show(VpnUiState::connecting, QStringLiteral("Отключение…"), QString());
+    _show(VpnUiState::connecting, texts::disconnecting, QString());
     // The tray only shows the state: a tray that fails must not keep the tunnel up.
     co_await ignoringFailure(_syncTrayAwait());
     if (!guard.alive())
@@ -131,12 +131,12 @@ QCoro::Task<> HomePageState::_disconnect() {
     if (!guard.current())
         co_return;
     if (!failure) {
-        _show(VpnUiState::idle, texts::notConnected, QStringLiteral("Отключено"));
+        _show(VpnUiState::idle, texts::notConnected, texts::disconnected);
         co_await ignoringFailure(_syncTrayAwait());
         co_return;
     }
     const QString text = failureText(failure);
-    _show(VpnUiState::failed, QStringLiteral("Не удалось отключить"), text);
+    _show(VpnUiState::failed, texts::disconnectFailed, text);
     co_await ignoringFailure(_syncTrayAwait());
     if (guard.alive())
         _showMessage(text);
@@ -146,7 +146,7 @@ void HomePageState::_scheduleReconnect() {
     _reconnectDebounce.start();
 }
 
-QCoro::Task<> HomePageState::_runReconnectExclusive() {
+QCoro::Task<> HomePageState::reconnect() {
     co_await _reconnects.run();
 }
 
@@ -163,14 +163,14 @@ QCoro::Task<> HomePageState::_reconnectIfNeeded() {
     if (!_hasWhitelistTraffic(profile)) {
         co_await _teardownTunnel();
         if (guard.current()) {
-            _show(VpnUiState::failed, texts::noConnection, QStringLiteral("Нет правил «всегда через VPN»"));
+            _show(VpnUiState::failed, texts::noConnection, texts::noAlwaysRoutes);
             _syncTray();
         }
         co_return;
     }
     if (!_attached)
         co_return;
-    _show(VpnUiState::connecting, QStringLiteral("Переподключение…"), _detail);
+    _show(VpnUiState::connecting, texts::reconnecting, _detail);
     _syncTray();
     _scheduleFailoverOffer(guard, profile);
     const std::exception_ptr failure = co_await caughtFailure(_attemptReconnect(guard, profile, domains));
@@ -192,7 +192,7 @@ QCoro::Task<> HomePageState::_attemptReconnect(Guard guard, KivProfile profile, 
     _showTunnelUp(profile, true);
 }
 
-QCoro::Task<> HomePageState::_onEndpointChanged(QString id) {
+QCoro::Task<> HomePageState::chooseServer(QString id) {
     _selectedEndpointId = id;
     RoutingPrefs::saveSelectedEndpointId(_prefs, id);
     if (!_attached)
@@ -200,10 +200,10 @@ QCoro::Task<> HomePageState::_onEndpointChanged(QString id) {
     if (_profile)
         _detail = _profile->endpointById(id).title;
     _redraw();
-    co_await _runReconnectExclusive();
+    co_await reconnect();
 }
 
-QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
+QCoro::Task<> HomePageState::emergencyReset(bool fromBanner) {
     if (_resettingVpn)
         co_return;
     ++_connectGen;
@@ -212,7 +212,7 @@ QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
     _clearFailoverUi();
     if (_attached) {
         _resettingVpn = true;
-        _show(VpnUiState::connecting, QStringLiteral("Сброс VPN…"), QString());
+        _show(VpnUiState::connecting, texts::resetting, QString());
         _syncTray();
     }
     const std::exception_ptr failure = co_await caughtFailure(_tunnel->emergencyReset());
@@ -224,10 +224,10 @@ QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
     if (!failure) {
         _zombieVpn = false;
         _zombieDismissed = false;
-        _show(VpnUiState::idle, texts::notConnected, QStringLiteral("VPN сброшен"));
+        _show(VpnUiState::idle, texts::notConnected, texts::vpnReset);
         _syncTray();
         if (!fromBanner)
-            _showMessage(QStringLiteral("VPN сброшен"));
+            _showMessage(texts::vpnReset);
         co_return;
     }
     const QString text = failureText(failure);
@@ -236,13 +236,13 @@ QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
     _show(VpnUiState::failed, texts::noConnection, text);
     // The tray would otherwise keep showing the reset as running.
     _syncTray();
-    _showMessage(text.contains(androidHint) ? text : text + resetHint);
+    _showMessage(text.contains(androidHint) ? text : text + texts::resetHint);
     std::rethrow_exception(failure);
 }
 
 void HomePageState::resetFromBanner() {
     // The banner has shown the failure already; nothing else is to be done with it.
-    spawn(ignoringFailure(_emergencyResetVpn(true)), QStringLiteral("emergency reset"));
+    spawn(ignoringFailure(emergencyReset(true)), QStringLiteral("emergency reset"));
 }
 
 void HomePageState::hideZombieBanner() {
@@ -256,12 +256,11 @@ void HomePageState::_onEngineExit() {
     spawn(_presence->stop(true), QStringLiteral("presence stop"));
     const bool wasConnected = _state == VpnUiState::connected;
     if (wasConnected)
-        _show(VpnUiState::failed, texts::noConnection,
-              QStringLiteral("Туннель упал. Нажми Connect ещё раз."));
+        _show(VpnUiState::failed, texts::noConnection, texts::tunnelFell);
     else
-        _show(VpnUiState::idle, QStringLiteral("Отключено"), QStringLiteral("Туннель остановился"));
+        _show(VpnUiState::idle, texts::disconnected, texts::tunnelStopped);
     _clearSessionTimer();
     _refreshTray();
     if (wasConnected && _attached)
-        _showMessage(QStringLiteral("Туннель остановился — нажми Connect ещё раз"));
+        _showMessage(texts::tunnelStoppedPressConnect);
 }

@@ -11,7 +11,7 @@
 
 #include <exception>
 
-QString HomePageState::_displayName() const {
+QString HomePageState::displayName() const {
     if (!_profile)
         return {};
     return _labelOf(_profile->code, _profile->label);
@@ -26,18 +26,18 @@ QString HomePageState::_labelOf(const QString& code, const std::optional<QString
     return code;
 }
 
-QCoro::Task<> HomePageState::_onLogin(QString text) {
+QCoro::Task<> HomePageState::login(QString text) {
     const Guard guard(*this);
     const std::optional<QString> code = AccessCodeParser::tryParse(text);
     if (!code) {
         _status = texts::notAKey;
         _redraw();
-        _showMessage(QStringLiteral("Нужен 8-символьный ключ (как в QR из админки)"));
+        _showMessage(texts::keyShape);
         co_return;
     }
     _codeController = *code;
     _loggingIn = true;
-    _status = QStringLiteral("Вход…");
+    _status = texts::loggingIn;
     _profile.reset();
     _redraw();
     const std::exception_ptr failure = co_await caughtFailure(_fetchProfile(*code));
@@ -46,7 +46,7 @@ QCoro::Task<> HomePageState::_onLogin(QString text) {
     if (failure) {
         const QString text = failureText(failure);
         _profile.reset();
-        _status = QStringLiteral("Ошибка входа");
+        _status = texts::loginFailed;
         _detail = text;
         _redraw();
         _showMessage(text);
@@ -55,16 +55,16 @@ QCoro::Task<> HomePageState::_onLogin(QString text) {
     _redraw();
 }
 
-QCoro::Task<> HomePageState::_addKeyManual() {
+QCoro::Task<> HomePageState::askForKey() {
     if (!_ui)
         co_return;
     const Guard guard(*this);
     const std::optional<QString> text = co_await _ui->askKey(_codeController);
     if (text && guard.attached())
-        co_await _onLogin(*text);
+        co_await login(*text);
 }
 
-QCoro::Task<> HomePageState::_addKeyFromClipboard() {
+QCoro::Task<> HomePageState::keyFromClipboard() {
     if (!_ui)
         co_return;
     const Guard guard(*this);
@@ -72,22 +72,18 @@ QCoro::Task<> HomePageState::_addKeyFromClipboard() {
     if (!guard.alive())
         co_return;
     if (text.trimmed().isEmpty())
-        _showMessage(QStringLiteral("Буфер обмена пуст"));
+        _showMessage(texts::clipboardEmpty);
     else
-        co_await _onLogin(text);
+        co_await login(text);
 }
 
-QCoro::Task<> HomePageState::_addKeyViaQr() {
-    co_await _addKeyFromImage();
-}
-
-QCoro::Task<> HomePageState::_addKeyFromImage() {
+QCoro::Task<> HomePageState::keyFromQr() {
     if (!_ui)
         co_return;
     const Guard guard(*this);
     const std::exception_ptr failure = co_await caughtFailure(_loginWithImage(guard));
     if (failure && guard.attached())
-        _showMessage(QStringLiteral("Не удалось прочитать QR: ") + failureText(failure));
+        _showMessage(texts::qrUnreadable + failureText(failure));
 }
 
 QCoro::Task<> HomePageState::_loginWithImage(Guard guard) {
@@ -98,22 +94,22 @@ QCoro::Task<> HomePageState::_loginWithImage(Guard guard) {
     if (!guard.attached())
         co_return;
     if (!code) {
-        _showMessage(QStringLiteral("В изображении не найден ключ Kiv"));
+        _showMessage(texts::noKeyInPicture);
         co_return;
     }
-    co_await _onLogin(*code);
+    co_await login(*code);
 }
 
 void HomePageState::addKeyManual() {
-    spawn(_addKeyManual(), QStringLiteral("typed key"));
+    spawn(askForKey(), QStringLiteral("typed key"));
 }
 
 void HomePageState::addKeyFromClipboard() {
-    spawn(_addKeyFromClipboard(), QStringLiteral("pasted key"));
+    spawn(keyFromClipboard(), QStringLiteral("pasted key"));
 }
 
 void HomePageState::addKeyViaQr() {
-    spawn(_addKeyViaQr(), QStringLiteral("QR key"));
+    spawn(keyFromQr(), QStringLiteral("QR key"));
 }
 
 QCoro::Task<> HomePageState::_initDeeplinks() {
@@ -126,17 +122,17 @@ QCoro::Task<> HomePageState::_initDeeplinks() {
         co_return;
     disconnect(_linkSubscription);
     _linkSubscription = connect(_links, &DeepLinkSource::linkArrived, this, [this](const QUrl& link) {
-        spawn(_handleIncomingUri(link), QStringLiteral("deep link"));
+        spawn(openLink(link), QStringLiteral("deep link"));
     });
 }
 
 QCoro::Task<> HomePageState::_handleInitialLink(Guard guard) {
     const std::optional<QUrl> link = co_await _links->initialLink();
     if (guard.alive() && link)
-        co_await _handleIncomingUri(*link);
+        co_await openLink(*link);
 }
 
-QCoro::Task<> HomePageState::_handleIncomingUri(QUrl uri) {
+QCoro::Task<> HomePageState::openLink(QUrl uri) {
     const Guard guard(*this);
     // A link arriving while the window is hidden in the tray brings it back.
     if (_ui)
@@ -147,7 +143,7 @@ QCoro::Task<> HomePageState::_handleIncomingUri(QUrl uri) {
     if (!code)
         code = AccessCodeParser::tryParse(uri.toString());
     if (code)
-        co_await _applyDeeplinkCode(*code);
+        co_await applyLinkCode(*code);
 }
 
 QCoro::Task<> HomePageState::_bringWindowBack(Guard guard) {
@@ -156,7 +152,7 @@ QCoro::Task<> HomePageState::_bringWindowBack(Guard guard) {
         co_await _ui->focusWindow();
 }
 
-QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
+QCoro::Task<> HomePageState::applyLinkCode(QString code) {
     if (!_attached || _applyingLink)
         co_return;
     const Guard guard(*this);
@@ -177,7 +173,7 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
     const auto busy = [this] { return _state == VpnUiState::connected || _state == VpnUiState::connecting; };
     if (_profile && _profile->code == code) {
         if (!busy())
-            spawn(_connect(), QStringLiteral("connect"));
+            spawn(connectVpn(), QStringLiteral("connect"));
         co_return;
     }
     if (_profile) {
@@ -187,19 +183,15 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
             info = co_await _api->lookupKey(code);
         } catch (...) {
             if (guard.attached())
-                _showMessage(QStringLiteral("Ключ из ссылки: ") + failureText(std::current_exception()));
+                _showMessage(texts::linkKeyFailed + failureText(std::current_exception()));
             co_return;
         }
         if (!guard.attached() || !_ui)
             co_return;
         const QString newLabel = _labelOf(info.code, info.label);
         const QString oldLabel = _labelOf(current.code, current.label);
-        const QString question = QStringLiteral("Сменить ключ «") + oldLabel + QStringLiteral("» на «") +
-                                 newLabel + QStringLiteral("»?");
-        const QString title = QStringLiteral("Сменить ключ?");
-        const QString yesLabel = QStringLiteral("Сменить");
-        const QString noLabel = QStringLiteral("Отмена");
-        const bool yes = co_await _ui->confirm(title, question, yesLabel, noLabel);
+        const QString question = texts::changeKeyQuestion(oldLabel, newLabel);
+        const bool yes = co_await _ui->confirm(texts::changeKeyTitle, question, texts::change, texts::cancel);
         if (!yes || !guard.attached())
             co_return;
         ++_connectGen;
@@ -215,9 +207,9 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
         if (teardownFailure)
             _showMessage(failureText(teardownFailure));
     }
-    co_await _onLogin(code);
+    co_await login(code);
     if (!guard.attached() || !_profile)
         co_return;
     if (!busy())
-        co_await _connect();
+        co_await connectVpn();
 }

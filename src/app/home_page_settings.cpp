@@ -19,24 +19,24 @@ QCoro::Task<> HomePageState::_openSettings() {
     args.themeController = _theme;
     args.onChangeKey = [self] {
         if (self)
-            spawn(self->_changeKey(), QStringLiteral("key change"));
+            spawn(self->removeKey(), QStringLiteral("key change"));
     };
     args.onRoutingChanged = [self](RoutingState state) -> QCoro::Task<> {
         if (self)
-            co_await self->_onRoutingChanged(std::move(state));
+            co_await self->changeRouting(std::move(state));
     };
     args.onEndpointChanged = [self](QString id) {
         if (self)
-            spawn(self->_onEndpointChanged(std::move(id)), QStringLiteral("server choice"));
+            spawn(self->chooseServer(std::move(id)), QStringLiteral("server choice"));
     };
     args.onRestoreFromServer = [self]() -> QCoro::Task<RoutingState> {
         if (!self)
             co_return RoutingState{};
-        co_return co_await self->_restoreAlwaysPresetsFromServer();
+        co_return co_await self->restoreFromServer();
     };
     args.onEmergencyReset = [self]() -> QCoro::Task<> {
         if (self)
-            co_await self->_emergencyResetVpn();
+            co_await self->emergencyReset();
     };
     co_await _ui->openSettings(std::move(args));
     if (self && _attached)
@@ -48,7 +48,7 @@ void HomePageState::openSettings() {
         spawn(_openSettings(), QStringLiteral("settings"));
 }
 
-QCoro::Task<> HomePageState::_onRoutingChanged(RoutingState state) {
+QCoro::Task<> HomePageState::changeRouting(RoutingState state) {
     _routing = state.copy();
     _redraw();
     RoutingPrefs::save(_prefs, _routing);
@@ -56,13 +56,13 @@ QCoro::Task<> HomePageState::_onRoutingChanged(RoutingState state) {
     co_return;
 }
 
-QCoro::Task<RoutingState> HomePageState::_restoreAlwaysPresetsFromServer() {
+QCoro::Task<RoutingState> HomePageState::restoreFromServer() {
     if (!_profile)
         co_return _routing.copy();
     const Guard guard(*this);
     const QString code = _profile->code;
-    const QString deviceId = _deviceId();
-    const KivProfile fetched = co_await _api->fetchProfile(code, deviceId);
+    const QString device = deviceId();
+    const KivProfile fetched = co_await _api->fetchProfile(code, device);
     _checkUsable(fetched);
     if (!guard.alive())
         co_return RoutingState{};
@@ -75,13 +75,13 @@ QCoro::Task<RoutingState> HomePageState::_restoreAlwaysPresetsFromServer() {
     _routing = state.copy();
     _redraw();
     if (_state == VpnUiState::connected || _tunnel->isRunning())
-        co_await _onRoutingChanged(state);
+        co_await changeRouting(state);
     if (guard.attached())
-        _showMessage(QStringLiteral("Восстановлено с сервера"));
+        _showMessage(texts::restoredFromServer);
     co_return state;
 }
 
-QCoro::Task<> HomePageState::_changeKey() {
+QCoro::Task<> HomePageState::removeKey() {
     const Guard guard(*this);
     ++_connectGen;
     _clearFailoverUi();

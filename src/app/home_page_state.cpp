@@ -28,7 +28,7 @@ HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing
     _reconnectDebounce.setSingleShot(true);
     _reconnectDebounce.setInterval(_timing.reconnectDebounce);
     connect(&_reconnectDebounce, &QTimer::timeout, this,
-            [this] { spawn(_runReconnectExclusive(), QStringLiteral("reconnect")); });
+            [this] { spawn(reconnect(), QStringLiteral("reconnect")); });
 }
 
 // The owner disposes and waits for waitUntilStopped first; work started here could not finish.
@@ -45,7 +45,7 @@ void HomePageState::attach() {
     });
     if (_links)
         connect(_links, &DeepLinkSource::exitRequested, this,
-                [this] { spawn(_exitApp(), QStringLiteral("exit request")); });
+                [this] { spawn(exitApp(), QStringLiteral("exit request")); });
     spawn(_bootstrap(), QStringLiteral("start-up"));
     spawn(_initTray(), QStringLiteral("tray"));
 }
@@ -154,8 +154,8 @@ QCoro::Task<> HomePageState::_bootstrap() {
 
 QCoro::Task<> HomePageState::_fetchProfile(QString code) {
     const Guard guard(*this);
-    const QString deviceId = _deviceId();
-    const KivProfile profile = co_await _api->fetchProfile(code, deviceId);
+    const QString device = deviceId();
+    const KivProfile profile = co_await _api->fetchProfile(code, device);
     _checkUsable(profile);
     if (!guard.alive())
         co_return;
@@ -181,8 +181,8 @@ QCoro::Task<KivProfile> HomePageState::_refreshProfileKeepingPrefs() {
     const QString heldKey = _codeController;
     const QString code = heldCode.isEmpty() ? heldKey.trimmed().toUpper() : heldCode;
     const QStringList oldPresets = _profile->presets;
-    const QString deviceId = _deviceId();
-    KivProfile fresh = co_await _api->fetchProfile(code, deviceId);
+    const QString device = deviceId();
+    KivProfile fresh = co_await _api->fetchProfile(code, device);
     _checkUsable(fresh);
     // A key removed or replaced meanwhile must not come back through a connect it overtook.
     if (!guard.alive() || !_profile || _profile->code != heldCode || _codeController != heldKey)
@@ -207,7 +207,7 @@ KivEndpoint HomePageState::_endpointOf(const KivProfile& profile) const {
     return profile.endpointById(_selectedEndpointId, false);
 }
 
-QString HomePageState::_deviceId() {
+QString HomePageState::deviceId() {
     const QString key = QStringLiteral("device_id");
     const std::optional<QString> stored = _prefs.text(key);
     if (stored && !stored->isEmpty())
@@ -256,7 +256,7 @@ void HomePageState::_clearSessionTimer() {
 
 void HomePageState::_startPresence() {
     if (_profile)
-        _presence->start(_profile->code, _deviceId());
+        _presence->start(_profile->code, deviceId());
 }
 
 // --- Failover offer ---
@@ -307,7 +307,7 @@ QCoro::Task<> HomePageState::_onFailoverTry() {
     const Guard guard(*this);
     co_await ignoringFailure(_teardownTunnel());
     if (guard.attached())
-        co_await _connect(true);
+        co_await connectVpn(true);
 }
 
 void HomePageState::takeFailoverOffer() {

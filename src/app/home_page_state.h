@@ -65,9 +65,9 @@ class HomePageState : public QObject {
     Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
     Q_PROPERTY(bool loggingIn READ loggingIn NOTIFY loggingInChanged)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY hasProfileChanged)
-    Q_PROPERTY(QString displayName READ _displayName NOTIFY displayNameChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY displayNameChanged)
     Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY serverTitleChanged)
-    Q_PROPERTY(QString sessionLabel READ _sessionLabel NOTIFY sessionLabelChanged)
+    Q_PROPERTY(QString sessionLabel READ sessionLabel NOTIFY sessionLabelChanged)
     Q_PROPERTY(bool hasFailoverOffer READ hasFailoverOffer NOTIFY hasFailoverOfferChanged)
     Q_PROPERTY(QString failoverOfferTitle READ failoverOfferTitle NOTIFY failoverOfferTitleChanged)
     Q_PROPERTY(bool zombieVpn READ zombieVpn NOTIFY zombieVpnChanged)
@@ -131,73 +131,30 @@ public:
     Q_INVOKABLE void addKeyViaQr();
     Q_INVOKABLE void openSettings();
 
-    // Connection.
-    void _onPowerPressed();
-    QCoro::Task<> _connect(bool fromFailover = false);
-    QCoro::Task<> _cancelConnect();
-    QCoro::Task<> _disconnect();
-    QCoro::Task<> _emergencyResetVpn(bool fromBanner = false);
-    void _scheduleReconnect();
-    QCoro::Task<> _runReconnectExclusive();
-    QCoro::Task<> _reconnectIfNeeded();
-    QCoro::Task<> _onEndpointChanged(QString id);
-    QCoro::Task<> _onFailoverTry();
-    void _onFailoverWait();
-    void _onEngineExit();
-
-    // Profile and selection.
-    QCoro::Task<> _bootstrap();
-    QCoro::Task<> _fetchProfile(QString code);
-    QCoro::Task<KivProfile> _refreshProfileKeepingPrefs();
-    void _ensureEndpointSelection(const KivProfile& profile);
-    KivEndpoint _endpointOf(const KivProfile& profile) const;
-    QString _deviceId();
-
-    QStringList _routeDomains(const KivProfile& profile) const;
-    OrderedStringSet _routingPresetsForConfig() const;
-    bool _hasWhitelistTraffic(const KivProfile& profile) const;
-
-    // Tunnel and session.
-    QCoro::Task<> _startTunnel(const KivProfile& profile, const QStringList& domains);
-    QCoro::Task<> _teardownTunnel(bool waitUntilIdle = true);
-    void _markSessionConnected(bool keepStart);
-    void _clearSessionTimer();
-    void _startPresence();
-    QString _sessionLabel() const { return _session.label(); }
-
-    // Failover offer.
-    void _scheduleFailoverOffer(OperationGuard<HomePageState> attempt, const KivProfile& profile);
-    std::optional<KivEndpoint> _alternateEndpoint(const KivProfile& profile) const;
-    void _clearFailoverUi();
-
-    // Tray.
-    QCoro::Task<> _initTray();
-    void _syncTray();
-    QCoro::Task<> _syncTrayAwait();
-    void _refreshTray();
-
-    // Window close and exit.
+    // The operations the tray, the application and tests wait on.
+    QCoro::Task<> connectVpn(bool fromFailover = false);
+    QCoro::Task<> disconnectVpn();
+    // Reconnects with the present choices if a tunnel is up or coming up; one at a time.
+    QCoro::Task<> reconnect();
+    QCoro::Task<> chooseServer(QString id);
+    QCoro::Task<> emergencyReset(bool fromBanner = false);
+    QCoro::Task<> login(QString text);
+    QCoro::Task<> askForKey();
+    QCoro::Task<> keyFromClipboard();
+    QCoro::Task<> keyFromQr();
+    QCoro::Task<> openLink(QUrl uri);
+    QCoro::Task<> applyLinkCode(QString code);
+    QCoro::Task<> changeRouting(RoutingState state);
+    QCoro::Task<RoutingState> restoreFromServer();
+    QCoro::Task<> removeKey();
     QCoro::Task<> onCloseRequest();
-    QCoro::Task<> _hideToTray();
-    QCoro::Task<> _exitApp();
+    QCoro::Task<> hideToTray();
+    QCoro::Task<> exitApp();
 
-    // Key entry and deep links.
-    QString _displayName() const;
-    static QString _labelOf(const QString& code, const std::optional<QString>& label);
-    QCoro::Task<> _onLogin(QString text);
-    QCoro::Task<> _addKeyManual();
-    QCoro::Task<> _addKeyFromClipboard();
-    QCoro::Task<> _addKeyViaQr();
-    QCoro::Task<> _addKeyFromImage();
-    QCoro::Task<> _initDeeplinks();
-    QCoro::Task<> _handleIncomingUri(QUrl uri);
-    QCoro::Task<> _applyDeeplinkCode(QString code);
-
-    // Settings page.
-    QCoro::Task<> _openSettings();
-    QCoro::Task<> _onRoutingChanged(RoutingState state);
-    QCoro::Task<RoutingState> _restoreAlwaysPresetsFromServer();
-    QCoro::Task<> _changeKey();
+    QString displayName() const;
+    QString sessionLabel() const { return _session.label(); }
+    // Made on first use and kept in the preferences.
+    QString deviceId();
 
 Q_SIGNALS:
     // Each emitted only when its property's value has changed.
@@ -219,6 +176,48 @@ Q_SIGNALS:
     void messageBar(const QString& text);
 
 private:
+    // Connection.
+    void _onPowerPressed();
+    QCoro::Task<> _cancelConnect();
+    void _scheduleReconnect();
+    QCoro::Task<> _reconnectIfNeeded();
+    QCoro::Task<> _onFailoverTry();
+    void _onFailoverWait();
+    void _onEngineExit();
+
+    // Profile and selection.
+    QCoro::Task<> _bootstrap();
+    QCoro::Task<> _fetchProfile(QString code);
+    QCoro::Task<KivProfile> _refreshProfileKeepingPrefs();
+    void _ensureEndpointSelection(const KivProfile& profile);
+    KivEndpoint _endpointOf(const KivProfile& profile) const;
+    QStringList _routeDomains(const KivProfile& profile) const;
+    OrderedStringSet _routingPresetsForConfig() const;
+    bool _hasWhitelistTraffic(const KivProfile& profile) const;
+
+    // Tunnel and session.
+    QCoro::Task<> _startTunnel(const KivProfile& profile, const QStringList& domains);
+    QCoro::Task<> _teardownTunnel(bool waitUntilIdle = true);
+    void _markSessionConnected(bool keepStart);
+    void _clearSessionTimer();
+    void _startPresence();
+
+    // Failover offer.
+    void _scheduleFailoverOffer(OperationGuard<HomePageState> attempt, const KivProfile& profile);
+    std::optional<KivEndpoint> _alternateEndpoint(const KivProfile& profile) const;
+    void _clearFailoverUi();
+
+    // Tray.
+    QCoro::Task<> _initTray();
+    void _syncTray();
+    QCoro::Task<> _syncTrayAwait();
+    void _refreshTray();
+
+    // Key entry, deep links and the settings page.
+    static QString _labelOf(const QString& code, const std::optional<QString>& label);
+    QCoro::Task<> _initDeeplinks();
+    QCoro::Task<> _openSettings();
+
     void _redraw() { _announcer.announceChanges(); }
     void _show(VpnUiState state, const QString& status, const QString& detail);
     void _showMessage(const QString& text) { Q_EMIT messageBar(text); }

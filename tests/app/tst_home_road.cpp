@@ -120,7 +120,7 @@ private Q_SLOTS:
             ++quits;
             engineAliveAtQuit = home.tunnelRunning() || StandinState::isAlive(engine);
         };
-        spawn(home._exitApp());
+        spawn(home.exitApp());
         QTRY_COMPARE(road.window.calls, QStringList{QStringLiteral("destroy")});
         QTRY_COMPARE_WITH_TIMEOUT(quits, 1, 10000);
         QVERIFY(!engineAliveAtQuit);
