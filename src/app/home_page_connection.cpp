@@ -12,8 +12,8 @@
 
 namespace {
 
+// A failure that already names the last resort needs no hint.
 const QString androidHint = QStringLiteral("настройках Android");
-const QString resetHint = QStringLiteral("\nЕсли не помогло — останови Kiv в настройках Android.");
 
 } // namespace
 
@@ -25,54 +25,51 @@ void HomePageState::_onPowerPressed() {
         spawn(_cancelConnect(), QStringLiteral("cancel"));
         break;
     case VpnUiState::connected:
-        spawn(_disconnect(), QStringLiteral("disconnect"));
+        spawn(disconnectVpn(), QStringLiteral("disconnect"));
         break;
     case VpnUiState::idle:
     case VpnUiState::failed:
-        spawn(_connect(), QStringLiteral("connect"));
+        spawn(connectVpn(), QStringLiteral("connect"));
         break;
     }
 }
 
-QCoro::Task<> HomePageState::_connect(bool fromFailover) {
+QCoro::Task<> HomePageState::connectVpn(bool fromFailover) {
     if (!_profile)
         co_return;
-    const QPointer<HomePageState> self(this);
-    const quint64 gen = ++_connectGen;
+    ++_connectGen;
+    const Guard guard(*this);
     if (!fromFailover)
         _failoverUsed = false;
     _clearFailoverUi();
     _reconnectDebounce.stop();
-    _show(VpnUiState::connecting, QStringLiteral("Подключение…"), QString());
+    _show(VpnUiState::connecting, texts::connecting, QString());
     _syncTray();
-    const auto stillActive = [&] { return self && !_overtaken(gen); };
+    const std::exception_ptr failure = co_await caughtFailure(_attemptConnect(guard, fromFailover));
+    if (failure && guard.alive())
+        co_await _failAttempt(guard, failure);
+}
 
-    std::exception_ptr failure;
-    try {
-        const KivProfile profile = co_await _refreshProfileKeepingPrefs();
-        if (!stillActive())
-            co_return;
-        const QStringList domains = _routeDomains(profile);
-        if (!_hasWhitelistTraffic(profile)) {
-            _clearFailoverUi();
-            _show(VpnUiState::failed, texts::noConnection, texts::addAlwaysRoutes);
-            _syncTray();
-            _showMessage(texts::addAlwaysRoutes);
-            co_return;
-        }
-        _scheduleFailoverOffer(gen, profile);
-        co_await _startTunnel(profile, domains);
-        if (!stillActive()) {
-            if (self)
-                co_await _teardownTunnel();
-            co_return;
-        }
-        _showTunnelUp(profile, fromFailover);
-    } catch (...) {
-        failure = std::current_exception();
+QCoro::Task<> HomePageState::_attemptConnect(Guard guard, bool fromFailover) {
+    const KivProfile profile = co_await _refreshProfileKeepingPrefs();
+    if (!guard.current())
+        co_return;
+    const QStringList domains = _routeDomains(profile);
+    if (!_hasWhitelistTraffic(profile)) {
+        _clearFailoverUi();
+        _show(VpnUiState::failed, texts::noConnection, texts::addAlwaysRoutes);
+        _syncTray();
+        _showMessage(texts::addAlwaysRoutes);
+        co_return;
     }
-    if (failure && self)
-        co_await _failAttempt(gen, failure);
+    _scheduleFailoverOffer(guard, profile);
+    co_await _startTunnel(profile, domains);
+    if (!guard.current()) {
+        if (guard.alive())
+            co_await _teardownTunnel();
+        co_return;
+    }
+    _showTunnelUp(profile, fromFailover);
 }
 
 void HomePageState::_showTunnelUp(const KivProfile& profile, bool keepSessionStart) {
@@ -85,12 +82,11 @@ void HomePageState::_showTunnelUp(const KivProfile& profile, bool keepSessionSta
 
 // A connect or reconnect failed: the tunnel goes down before the failure shows, unless a newer operation
 // owns the screen by then.
-QCoro::Task<> HomePageState::_failAttempt(quint64 generation, std::exception_ptr failure) {
-    const QPointer<HomePageState> self(this);
+QCoro::Task<> HomePageState::_failAttempt(Guard guard, std::exception_ptr failure) {
     _clearFailoverUi();
     QCoro::Task<> teardown = _teardownTunnel();
     co_await ignoringFailure(std::move(teardown));
-    if (!self || _overtaken(generation))
+    if (!guard.current())
         co_return;
     const QString text = failureText(failure);
     _show(VpnUiState::failed, texts::noConnection, text);
@@ -100,21 +96,21 @@ QCoro::Task<> HomePageState::_failAttempt(quint64 generation, std::exception_ptr
 }
 
 QCoro::Task<> HomePageState::_cancelConnect() {
-    const QPointer<HomePageState> self(this);
-    const quint64 gen = ++_connectGen;
+    ++_connectGen;
+    const Guard guard(*this);
     _clearFailoverUi();
     if (!_attached)
         co_return;
-    _show(VpnUiState::idle, texts::notConnected, QStringLiteral("Отменено"));
+    _show(VpnUiState::idle, texts::notConnected, texts::cancelled);
     _clearSessionTimer();
     co_await _teardownTunnel(false);
-    if (self && _connectGen == gen)
+    if (guard.latest())
         _refreshTray();
 }
 
-QCoro::Task<> HomePageState::_disconnect() {
-    const QPointer<HomePageState> self(this);
-    const quint64 gen = ++_connectGen;
+QCoro::Task<> HomePageState::disconnectVpn() {
+    ++_connectGen;
+    const Guard guard(*this);
     _clearFailoverUi();
     _failoverUsed = false;
     if (!_attached)
@@ -122,32 +118,27 @@ QCoro::Task<> HomePageState::_disconnect() {
     _disconnecting = true;
     _zombieVpn = false;
     _zombieDismissed = false;
-    _show(VpnUiState::connecting, QStringLiteral("Отключение…"), QString());
+    _show(VpnUiState::connecting, texts::disconnecting, QString());
     // The tray only shows the state: a tray that fails must not keep the tunnel up.
     co_await ignoringFailure(_syncTrayAwait());
-    if (!self)
+    if (!guard.alive())
         co_return;
     _clearSessionTimer();
-    std::exception_ptr failure;
-    try {
-        co_await _teardownTunnel(false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::exception_ptr failure = co_await caughtFailure(_teardownTunnel(false));
+    if (!guard.alive())
         co_return;
     _disconnecting = false;
-    if (_overtaken(gen))
+    if (!guard.current())
         co_return;
     if (!failure) {
-        _show(VpnUiState::idle, texts::notConnected, QStringLiteral("Отключено"));
+        _show(VpnUiState::idle, texts::notConnected, texts::disconnected);
         co_await ignoringFailure(_syncTrayAwait());
         co_return;
     }
     const QString text = failureText(failure);
-    _show(VpnUiState::failed, QStringLiteral("Не удалось отключить"), text);
+    _show(VpnUiState::failed, texts::disconnectFailed, text);
     co_await ignoringFailure(_syncTrayAwait());
-    if (self)
+    if (guard.alive())
         _showMessage(text);
 }
 
@@ -155,7 +146,7 @@ void HomePageState::_scheduleReconnect() {
     _reconnectDebounce.start();
 }
 
-QCoro::Task<> HomePageState::_runReconnectExclusive() {
+QCoro::Task<> HomePageState::reconnect() {
     co_await _reconnects.run();
 }
 
@@ -164,47 +155,44 @@ QCoro::Task<> HomePageState::_reconnectIfNeeded() {
         co_return;
     if (_state != VpnUiState::connected && _state != VpnUiState::connecting && !_tunnel->isRunning())
         co_return;
-    const QPointer<HomePageState> self(this);
     const KivProfile profile = *_profile;
     const QStringList domains = _routeDomains(profile);
-    const quint64 gen = ++_connectGen;
+    ++_connectGen;
+    const Guard guard(*this);
     _clearFailoverUi();
     if (!_hasWhitelistTraffic(profile)) {
         co_await _teardownTunnel();
-        if (self && !_overtaken(gen)) {
-            _show(VpnUiState::failed, texts::noConnection, QStringLiteral("Нет правил «всегда через VPN»"));
+        if (guard.current()) {
+            _show(VpnUiState::failed, texts::noConnection, texts::noAlwaysRoutes);
             _syncTray();
         }
         co_return;
     }
     if (!_attached)
         co_return;
-    _show(VpnUiState::connecting, QStringLiteral("Переподключение…"), _detail);
+    _show(VpnUiState::connecting, texts::reconnecting, _detail);
     _syncTray();
-    _scheduleFailoverOffer(gen, profile);
-
-    std::exception_ptr failure;
-    try {
-        co_await _teardownTunnel();
-        if (!self || _connectGen != gen)
-            co_return;
-        co_await _startTunnel(profile, domains);
-        if (!self)
-            co_return;
-        if (_overtaken(gen)) {
-            co_await _teardownTunnel();
-            co_return;
-        }
-        _showTunnelUp(profile, true);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self)
-        co_await _failAttempt(gen, failure);
+    _scheduleFailoverOffer(guard, profile);
+    const std::exception_ptr failure = co_await caughtFailure(_attemptReconnect(guard, profile, domains));
+    if (failure && guard.alive())
+        co_await _failAttempt(guard, failure);
 }
 
-QCoro::Task<> HomePageState::_onEndpointChanged(QString id) {
-    const QPointer<HomePageState> self(this);
+QCoro::Task<> HomePageState::_attemptReconnect(Guard guard, KivProfile profile, QStringList domains) {
+    co_await _teardownTunnel();
+    if (!guard.latest())
+        co_return;
+    co_await _startTunnel(profile, domains);
+    if (!guard.alive())
+        co_return;
+    if (!guard.current()) {
+        co_await _teardownTunnel();
+        co_return;
+    }
+    _showTunnelUp(profile, true);
+}
+
+QCoro::Task<> HomePageState::chooseServer(QString id) {
     _selectedEndpointId = id;
     RoutingPrefs::saveSelectedEndpointId(_prefs, id);
     if (!_attached)
@@ -212,39 +200,34 @@ QCoro::Task<> HomePageState::_onEndpointChanged(QString id) {
     if (_profile)
         _detail = _profile->endpointById(id).title;
     _redraw();
-    co_await _runReconnectExclusive();
+    co_await reconnect();
 }
 
-QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
+QCoro::Task<> HomePageState::emergencyReset(bool fromBanner) {
     if (_resettingVpn)
         co_return;
-    const QPointer<HomePageState> self(this);
-    const quint64 gen = ++_connectGen;
+    ++_connectGen;
+    const Guard guard(*this);
     _reconnectDebounce.stop();
     _clearFailoverUi();
     if (_attached) {
         _resettingVpn = true;
-        _show(VpnUiState::connecting, QStringLiteral("Сброс VPN…"), QString());
+        _show(VpnUiState::connecting, texts::resetting, QString());
         _syncTray();
     }
-    std::exception_ptr failure;
-    try {
-        co_await _tunnel->emergencyReset();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::exception_ptr failure = co_await caughtFailure(_tunnel->emergencyReset());
+    if (!guard.alive())
         co_return;
     _resettingVpn = false;
-    if (_overtaken(gen))
+    if (!guard.current())
         co_return;
     if (!failure) {
         _zombieVpn = false;
         _zombieDismissed = false;
-        _show(VpnUiState::idle, texts::notConnected, QStringLiteral("VPN сброшен"));
+        _show(VpnUiState::idle, texts::notConnected, texts::vpnReset);
         _syncTray();
         if (!fromBanner)
-            _showMessage(QStringLiteral("VPN сброшен"));
+            _showMessage(texts::vpnReset);
         co_return;
     }
     const QString text = failureText(failure);
@@ -253,13 +236,13 @@ QCoro::Task<> HomePageState::_emergencyResetVpn(bool fromBanner) {
     _show(VpnUiState::failed, texts::noConnection, text);
     // The tray would otherwise keep showing the reset as running.
     _syncTray();
-    _showMessage(text.contains(androidHint) ? text : text + resetHint);
+    _showMessage(text.contains(androidHint) ? text : text + texts::resetHint);
     std::rethrow_exception(failure);
 }
 
 void HomePageState::resetFromBanner() {
     // The banner has shown the failure already; nothing else is to be done with it.
-    spawn(ignoringFailure(_emergencyResetVpn(true)), QStringLiteral("emergency reset"));
+    spawn(ignoringFailure(emergencyReset(true)), QStringLiteral("emergency reset"));
 }
 
 void HomePageState::hideZombieBanner() {
@@ -273,12 +256,11 @@ void HomePageState::_onEngineExit() {
     spawn(_presence->stop(true), QStringLiteral("presence stop"));
     const bool wasConnected = _state == VpnUiState::connected;
     if (wasConnected)
-        _show(VpnUiState::failed, texts::noConnection,
-              QStringLiteral("Туннель упал. Нажми Connect ещё раз."));
+        _show(VpnUiState::failed, texts::noConnection, texts::tunnelFell);
     else
-        _show(VpnUiState::idle, QStringLiteral("Отключено"), QStringLiteral("Туннель остановился"));
+        _show(VpnUiState::idle, texts::disconnected, texts::tunnelStopped);
     _clearSessionTimer();
     _refreshTray();
     if (wasConnected && _attached)
-        _showMessage(QStringLiteral("Туннель остановился — нажми Connect ещё раз"));
+        _showMessage(texts::tunnelStoppedPressConnect);
 }

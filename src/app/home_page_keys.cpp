@@ -3,16 +3,15 @@
 #include "app/home_page_state.h"
 
 #include "app/home_texts.h"
+#include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
 #include "vpn/access_code_parser.h"
 #include "vpn/qr_decode.h"
 
-#include <QCoroTimer>
-
 #include <exception>
 
-QString HomePageState::_displayName() const {
+QString HomePageState::displayName() const {
     if (!_profile)
         return {};
     return _labelOf(_profile->code, _profile->label);
@@ -27,32 +26,27 @@ QString HomePageState::_labelOf(const QString& code, const std::optional<QString
     return code;
 }
 
-QCoro::Task<> HomePageState::_onLogin(QString text) {
-    const QPointer<HomePageState> self(this);
+QCoro::Task<> HomePageState::login(QString text) {
+    const Guard guard(*this);
     const std::optional<QString> code = AccessCodeParser::tryParse(text);
     if (!code) {
         _status = texts::notAKey;
         _redraw();
-        _showMessage(QStringLiteral("Нужен 8-символьный ключ (как в QR из админки)"));
+        _showMessage(texts::keyShape);
         co_return;
     }
     _codeController = *code;
     _loggingIn = true;
-    _status = QStringLiteral("Вход…");
+    _status = texts::loggingIn;
     _profile.reset();
     _redraw();
-    std::exception_ptr failure;
-    try {
-        co_await _fetchProfile(*code);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !_attached)
+    const std::exception_ptr failure = co_await caughtFailure(_fetchProfile(*code));
+    if (!guard.attached())
         co_return;
     if (failure) {
         const QString text = failureText(failure);
         _profile.reset();
-        _status = QStringLiteral("Ошибка входа");
+        _status = texts::loginFailed;
         _detail = text;
         _redraw();
         _showMessage(text);
@@ -61,132 +55,125 @@ QCoro::Task<> HomePageState::_onLogin(QString text) {
     _redraw();
 }
 
-QCoro::Task<> HomePageState::_addKeyManual() {
+QCoro::Task<> HomePageState::askForKey() {
     if (!_ui)
         co_return;
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const std::optional<QString> text = co_await _ui->askKey(_codeController);
-    if (text && self && _attached)
-        co_await _onLogin(*text);
+    if (text && guard.attached())
+        co_await login(*text);
 }
 
-QCoro::Task<> HomePageState::_addKeyFromClipboard() {
+QCoro::Task<> HomePageState::keyFromClipboard() {
     if (!_ui)
         co_return;
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const QString text = co_await _ui->clipboardText();
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (text.trimmed().isEmpty())
-        _showMessage(QStringLiteral("Буфер обмена пуст"));
+        _showMessage(texts::clipboardEmpty);
     else
-        co_await _onLogin(text);
+        co_await login(text);
 }
 
-QCoro::Task<> HomePageState::_addKeyViaQr() {
-    co_await _addKeyFromImage();
-}
-
-QCoro::Task<> HomePageState::_addKeyFromImage() {
+QCoro::Task<> HomePageState::keyFromQr() {
     if (!_ui)
         co_return;
-    const QPointer<HomePageState> self(this);
-    std::exception_ptr failure;
-    try {
-        const std::optional<QString> path = co_await _ui->chooseImageFile();
-        if (!path)
-            co_return;
-        const std::optional<QString> code = co_await QrCodeDecode::accessCodeFromFile(*path);
-        if (!self || !_attached)
-            co_return;
-        if (!code) {
-            _showMessage(QStringLiteral("В изображении не найден ключ Kiv"));
-            co_return;
-        }
-        co_await _onLogin(*code);
-    } catch (...) {
-        failure = std::current_exception();
+    const Guard guard(*this);
+    const std::exception_ptr failure = co_await caughtFailure(_loginWithImage(guard));
+    if (failure && guard.attached())
+        _showMessage(texts::qrUnreadable + failureText(failure));
+}
+
+QCoro::Task<> HomePageState::_loginWithImage(Guard guard) {
+    const std::optional<QString> path = co_await _ui->chooseImageFile();
+    if (!path)
+        co_return;
+    const std::optional<QString> code = co_await QrCodeDecode::accessCodeFromFile(*path);
+    if (!guard.attached())
+        co_return;
+    if (!code) {
+        _showMessage(texts::noKeyInPicture);
+        co_return;
     }
-    if (failure && self && _attached)
-        _showMessage(QStringLiteral("Не удалось прочитать QR: ") + failureText(failure));
+    co_await login(*code);
 }
 
 void HomePageState::addKeyManual() {
-    spawn(_addKeyManual(), QStringLiteral("typed key"));
+    spawn(askForKey(), QStringLiteral("typed key"));
 }
 
 void HomePageState::addKeyFromClipboard() {
-    spawn(_addKeyFromClipboard(), QStringLiteral("pasted key"));
+    spawn(keyFromClipboard(), QStringLiteral("pasted key"));
 }
 
 void HomePageState::addKeyViaQr() {
-    spawn(_addKeyViaQr(), QStringLiteral("QR key"));
+    spawn(keyFromQr(), QStringLiteral("QR key"));
 }
 
 QCoro::Task<> HomePageState::_initDeeplinks() {
     if (!_links)
         co_return;
-    const QPointer<HomePageState> self(this);
-    try {
-        const std::optional<QUrl> link = co_await _links->initialLink();
-        if (self && link)
-            co_await _handleIncomingUri(*link);
-    } catch (...) {
-        // An unreadable start-up link is ignored.
-    }
-    if (!self || !_attached)
+    const Guard guard(*this);
+    // An unreadable start-up link is ignored.
+    co_await ignoringFailure(_handleInitialLink(guard));
+    if (!guard.attached())
         co_return;
     disconnect(_linkSubscription);
     _linkSubscription = connect(_links, &DeepLinkSource::linkArrived, this, [this](const QUrl& link) {
-        spawn(_handleIncomingUri(link), QStringLiteral("deep link"));
+        spawn(openLink(link), QStringLiteral("deep link"));
     });
 }
 
-QCoro::Task<> HomePageState::_handleIncomingUri(QUrl uri) {
-    const QPointer<HomePageState> self(this);
+QCoro::Task<> HomePageState::_handleInitialLink(Guard guard) {
+    const std::optional<QUrl> link = co_await _links->initialLink();
+    if (guard.alive() && link)
+        co_await openLink(*link);
+}
+
+QCoro::Task<> HomePageState::openLink(QUrl uri) {
+    const Guard guard(*this);
     // A link arriving while the window is hidden in the tray brings it back.
-    if (_ui) {
-        try {
-            co_await _ui->showWindow();
-            if (self && _ui)
-                co_await _ui->focusWindow();
-        } catch (...) {
-        }
-    }
-    if (!self)
+    if (_ui)
+        co_await ignoringFailure(_bringWindowBack(guard));
+    if (!guard.alive())
         co_return;
     std::optional<QString> code = AccessCodeParser::fromUri(uri);
     if (!code)
         code = AccessCodeParser::tryParse(uri.toString());
     if (code)
-        co_await _applyDeeplinkCode(*code);
+        co_await applyLinkCode(*code);
 }
 
-QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
+QCoro::Task<> HomePageState::_bringWindowBack(Guard guard) {
+    co_await _ui->showWindow();
+    if (guard.alive() && _ui)
+        co_await _ui->focusWindow();
+}
+
+QCoro::Task<> HomePageState::applyLinkCode(QString code) {
     if (!_attached || _applyingLink)
         co_return;
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     _applyingLink = true;
     // Cleared at every way out, a failure included.
     struct ClearFlag {
-        QPointer<HomePageState> self;
+        Guard guard;
+        HomePageState& home;
         ~ClearFlag() {
-            if (self)
-                self->_applyingLink = false;
+            if (guard.alive())
+                home._applyingLink = false;
         }
-    } clearFlag{self};
+    } clearFlag{guard, *this};
 
-    while (_booting && _attached) {
-        co_await QCoro::sleepFor(_timing.bootPoll);
-        if (!self)
-            co_return;
-    }
-    if (!_attached)
+    co_await _startUpOver.wait();
+    if (!guard.attached())
         co_return;
     const auto busy = [this] { return _state == VpnUiState::connected || _state == VpnUiState::connecting; };
     if (_profile && _profile->code == code) {
         if (!busy())
-            spawn(_connect(), QStringLiteral("connect"));
+            spawn(connectVpn(), QStringLiteral("connect"));
         co_return;
     }
     if (_profile) {
@@ -195,31 +182,22 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
         try {
             info = co_await _api->lookupKey(code);
         } catch (...) {
-            if (self && _attached)
-                _showMessage(QStringLiteral("Ключ из ссылки: ") + failureText(std::current_exception()));
+            if (guard.attached())
+                _showMessage(texts::linkKeyFailed + failureText(std::current_exception()));
             co_return;
         }
-        if (!self || !_attached || !_ui)
+        if (!guard.attached() || !_ui)
             co_return;
         const QString newLabel = _labelOf(info.code, info.label);
         const QString oldLabel = _labelOf(current.code, current.label);
-        const QString question = QStringLiteral("Сменить ключ «") + oldLabel + QStringLiteral("» на «") +
-                                 newLabel + QStringLiteral("»?");
-        const QString title = QStringLiteral("Сменить ключ?");
-        const QString yesLabel = QStringLiteral("Сменить");
-        const QString noLabel = QStringLiteral("Отмена");
-        const bool yes = co_await _ui->confirm(title, question, yesLabel, noLabel);
-        if (!yes || !self || !_attached)
+        const QString question = texts::changeKeyQuestion(oldLabel, newLabel);
+        const bool yes = co_await _ui->confirm(texts::changeKeyTitle, question, texts::change, texts::cancel);
+        if (!yes || !guard.attached())
             co_return;
         ++_connectGen;
         _clearFailoverUi();
-        std::exception_ptr teardownFailure;
-        try {
-            co_await _teardownTunnel();
-        } catch (...) {
-            teardownFailure = std::current_exception();
-        }
-        if (!self)
+        const std::exception_ptr teardownFailure = co_await caughtFailure(_teardownTunnel());
+        if (!guard.alive())
             co_return;
         _clearSessionTimer();
         // The engine document holds the old key's server credentials.
@@ -229,9 +207,9 @@ QCoro::Task<> HomePageState::_applyDeeplinkCode(QString code) {
         if (teardownFailure)
             _showMessage(failureText(teardownFailure));
     }
-    co_await _onLogin(code);
-    if (!self || !_attached || !_profile)
+    co_await login(code);
+    if (!guard.attached() || !_profile)
         co_return;
     if (!busy())
-        co_await _connect();
+        co_await connectVpn();
 }

@@ -3,6 +3,7 @@
 #include "app/home_page_state.h"
 
 #include "app/home_texts.h"
+#include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
 #include "vpn/routing_prefs.h"
@@ -18,24 +19,24 @@ QCoro::Task<> HomePageState::_openSettings() {
     args.themeController = _theme;
     args.onChangeKey = [self] {
         if (self)
-            spawn(self->_changeKey(), QStringLiteral("key change"));
+            spawn(self->removeKey(), QStringLiteral("key change"));
     };
     args.onRoutingChanged = [self](RoutingState state) -> QCoro::Task<> {
         if (self)
-            co_await self->_onRoutingChanged(std::move(state));
+            co_await self->changeRouting(std::move(state));
     };
     args.onEndpointChanged = [self](QString id) {
         if (self)
-            spawn(self->_onEndpointChanged(std::move(id)), QStringLiteral("server choice"));
+            spawn(self->chooseServer(std::move(id)), QStringLiteral("server choice"));
     };
     args.onRestoreFromServer = [self]() -> QCoro::Task<RoutingState> {
         if (!self)
             co_return RoutingState{};
-        co_return co_await self->_restoreAlwaysPresetsFromServer();
+        co_return co_await self->restoreFromServer();
     };
     args.onEmergencyReset = [self]() -> QCoro::Task<> {
         if (self)
-            co_await self->_emergencyResetVpn();
+            co_await self->emergencyReset();
     };
     co_await _ui->openSettings(std::move(args));
     if (self && _attached)
@@ -47,7 +48,7 @@ void HomePageState::openSettings() {
         spawn(_openSettings(), QStringLiteral("settings"));
 }
 
-QCoro::Task<> HomePageState::_onRoutingChanged(RoutingState state) {
+QCoro::Task<> HomePageState::changeRouting(RoutingState state) {
     _routing = state.copy();
     _redraw();
     RoutingPrefs::save(_prefs, _routing);
@@ -55,15 +56,15 @@ QCoro::Task<> HomePageState::_onRoutingChanged(RoutingState state) {
     co_return;
 }
 
-QCoro::Task<RoutingState> HomePageState::_restoreAlwaysPresetsFromServer() {
+QCoro::Task<RoutingState> HomePageState::restoreFromServer() {
     if (!_profile)
         co_return _routing.copy();
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const QString code = _profile->code;
-    const QString deviceId = _deviceId();
-    const KivProfile fetched = co_await _api->fetchProfile(code, deviceId);
+    const QString device = deviceId();
+    const KivProfile fetched = co_await _api->fetchProfile(code, device);
     _checkUsable(fetched);
-    if (!self)
+    if (!guard.alive())
         co_return RoutingState{};
     // A key removed or replaced meanwhile stays so.
     if (!_profile || _profile->code != code)
@@ -74,31 +75,26 @@ QCoro::Task<RoutingState> HomePageState::_restoreAlwaysPresetsFromServer() {
     _routing = state.copy();
     _redraw();
     if (_state == VpnUiState::connected || _tunnel->isRunning())
-        co_await _onRoutingChanged(state);
-    if (self && _attached)
-        _showMessage(QStringLiteral("Восстановлено с сервера"));
+        co_await changeRouting(state);
+    if (guard.attached())
+        _showMessage(texts::restoredFromServer);
     co_return state;
 }
 
-QCoro::Task<> HomePageState::_changeKey() {
-    const QPointer<HomePageState> self(this);
+QCoro::Task<> HomePageState::removeKey() {
+    const Guard guard(*this);
     ++_connectGen;
     _clearFailoverUi();
     _failoverUsed = false;
     // The key goes whatever the teardown does; its failure is shown once the key is gone.
-    std::exception_ptr teardownFailure;
-    try {
-        co_await _teardownTunnel();
-    } catch (...) {
-        teardownFailure = std::current_exception();
-    }
-    if (!self)
+    const std::exception_ptr teardownFailure = co_await caughtFailure(_teardownTunnel());
+    if (!guard.alive())
         co_return;
     _clearSessionTimer();
     // The engine document holds the old key's server credentials.
     _tunnel->removeDocument();
     co_await _keys.remove();
-    if (!self || !_attached)
+    if (!guard.attached())
         co_return;
     _profile.reset();
     _codeController.clear();

@@ -28,7 +28,7 @@ HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing
     _reconnectDebounce.setSingleShot(true);
     _reconnectDebounce.setInterval(_timing.reconnectDebounce);
     connect(&_reconnectDebounce, &QTimer::timeout, this,
-            [this] { spawn(_runReconnectExclusive(), QStringLiteral("reconnect")); });
+            [this] { spawn(reconnect(), QStringLiteral("reconnect")); });
 }
 
 // The owner disposes and waits for waitUntilStopped first; work started here could not finish.
@@ -45,7 +45,7 @@ void HomePageState::attach() {
     });
     if (_links)
         connect(_links, &DeepLinkSource::exitRequested, this,
-                [this] { spawn(_exitApp(), QStringLiteral("exit request")); });
+                [this] { spawn(exitApp(), QStringLiteral("exit request")); });
     spawn(_bootstrap(), QStringLiteral("start-up"));
     spawn(_initTray(), QStringLiteral("tray"));
 }
@@ -63,6 +63,8 @@ void HomePageState::dispose() {
     if (_links)
         disconnect(_links, nullptr, this, nullptr);
     _startFinalStop();
+    // Whatever waits for start-up finds the controller detached and gives up.
+    _startUpOver.open();
 }
 
 namespace {
@@ -126,21 +128,18 @@ void HomePageState::_show(VpnUiState state, const QString& status, const QString
 // --- Profile and selection ---
 
 QCoro::Task<> HomePageState::_bootstrap() {
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     _selectedEndpointId = RoutingPrefs::loadSelectedEndpointId(_prefs);
     const std::optional<QString> key = co_await _keys.load();
-    if (!self)
+    if (!guard.alive())
         co_return;
     bool fetched = false;
     if (key && !key->isEmpty()) {
         _codeController = *key;
-        try {
-            co_await _fetchProfile(*key);
-            fetched = true;
-        } catch (...) {
-            // Silent: the login view shows with the key already in the key field.
-        }
-        if (!self)
+        // A failure is silent: the login view shows with the key already in the key field.
+        const std::exception_ptr failure = co_await caughtFailure(_fetchProfile(*key));
+        fetched = !failure;
+        if (!guard.alive())
             co_return;
     }
     if (!fetched)
@@ -149,18 +148,19 @@ QCoro::Task<> HomePageState::_bootstrap() {
         _booting = false;
         _redraw();
     }
+    _startUpOver.open();
     spawn(_initDeeplinks(), QStringLiteral("deep links"));
 }
 
 QCoro::Task<> HomePageState::_fetchProfile(QString code) {
-    const QPointer<HomePageState> self(this);
-    const QString deviceId = _deviceId();
-    const KivProfile profile = co_await _api->fetchProfile(code, deviceId);
+    const Guard guard(*this);
+    const QString device = deviceId();
+    const KivProfile profile = co_await _api->fetchProfile(code, device);
     _checkUsable(profile);
-    if (!self)
+    if (!guard.alive())
         co_return;
     co_await _keys.save(code);
-    if (!self)
+    if (!guard.alive())
         co_return;
     const RoutingState routing = RoutingPrefs::load(_prefs, profile);
     _ensureEndpointSelection(profile);
@@ -176,16 +176,16 @@ QCoro::Task<> HomePageState::_fetchProfile(QString code) {
 QCoro::Task<KivProfile> HomePageState::_refreshProfileKeepingPrefs() {
     if (!_profile)
         throw StateFailure(texts::noProfile);
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const QString heldCode = _profile->code;
     const QString heldKey = _codeController;
     const QString code = heldCode.isEmpty() ? heldKey.trimmed().toUpper() : heldCode;
     const QStringList oldPresets = _profile->presets;
-    const QString deviceId = _deviceId();
-    KivProfile fresh = co_await _api->fetchProfile(code, deviceId);
+    const QString device = deviceId();
+    KivProfile fresh = co_await _api->fetchProfile(code, device);
     _checkUsable(fresh);
     // A key removed or replaced meanwhile must not come back through a connect it overtook.
-    if (!self || !_profile || _profile->code != heldCode || _codeController != heldKey)
+    if (!guard.alive() || !_profile || _profile->code != heldCode || _codeController != heldKey)
         co_return fresh;
     RoutingRules::carryOverPresets(_routing, oldPresets, fresh.presets);
     _profile = fresh;
@@ -207,7 +207,7 @@ KivEndpoint HomePageState::_endpointOf(const KivProfile& profile) const {
     return profile.endpointById(_selectedEndpointId, false);
 }
 
-QString HomePageState::_deviceId() {
+QString HomePageState::deviceId() {
     const QString key = QStringLiteral("device_id");
     const std::optional<QString> stored = _prefs.text(key);
     if (stored && !stored->isEmpty())
@@ -240,9 +240,9 @@ QCoro::Task<> HomePageState::_startTunnel(const KivProfile& profile, const QStri
 }
 
 QCoro::Task<> HomePageState::_teardownTunnel(bool waitUntilIdle) {
-    const QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     co_await _tunnel->stop(waitUntilIdle);
-    if (self)
+    if (guard.alive())
         spawn(_presence->stop(true), QStringLiteral("presence stop"));
 }
 
@@ -256,16 +256,16 @@ void HomePageState::_clearSessionTimer() {
 
 void HomePageState::_startPresence() {
     if (_profile)
-        _presence->start(_profile->code, _deviceId());
+        _presence->start(_profile->code, deviceId());
 }
 
 // --- Failover offer ---
 
-void HomePageState::_scheduleFailoverOffer(quint64 generation, const KivProfile& profile) {
+void HomePageState::_scheduleFailoverOffer(Guard attempt, const KivProfile& profile) {
     _failoverTimer.stop();
     disconnect(&_failoverTimer, &QTimer::timeout, this, nullptr);
-    connect(&_failoverTimer, &QTimer::timeout, this, [this, generation, profile] {
-        if (!_attached || _connectGen != generation || _state != VpnUiState::connecting || _failoverUsed)
+    connect(&_failoverTimer, &QTimer::timeout, this, [this, attempt, profile] {
+        if (!attempt.current() || _state != VpnUiState::connecting || _failoverUsed)
             return;
         if (const std::optional<KivEndpoint> alternate = _alternateEndpoint(profile)) {
             _failoverOffer = alternate;
@@ -295,7 +295,6 @@ void HomePageState::_onFailoverWait() {
 QCoro::Task<> HomePageState::_onFailoverTry() {
     if (!_failoverOffer)
         co_return;
-    const QPointer<HomePageState> self(this);
     const QString id = _failoverOffer->id;
     _failoverOffer.reset();
     _failoverUsed = true;
@@ -305,9 +304,10 @@ QCoro::Task<> HomePageState::_onFailoverTry() {
     ++_connectGen;
     // A teardown that fails leaves the next start to clear up; the attempt on the new server decides what
     // the screen shows.
+    const Guard guard(*this);
     co_await ignoringFailure(_teardownTunnel());
-    if (self && _attached)
-        co_await _connect(true);
+    if (guard.attached())
+        co_await connectVpn(true);
 }
 
 void HomePageState::takeFailoverOffer() {

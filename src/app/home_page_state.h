@@ -6,9 +6,12 @@
 #include "app/home_page_timing.h"
 #include "app/home_page_ui.h"
 #include "app/home_seams.h"
+#include "app/operation_guard.h"
+#include "app/property_announcer.h"
 #include "app/secret_store.h"
 #include "app/session_clock.h"
 #include "app/vpn_ui_state.h"
+#include "core/completion_latch.h"
 #include "vpn/routing_state.h"
 
 #include <QCoroTask>
@@ -56,20 +59,20 @@ enum class AppLifecycleState { active, inactive, detached };
 // taken over (the connect generation); an overtaken operation ends without touching what the screen shows.
 class HomePageState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int state READ stateIndex NOTIFY changed)
-    Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(QString detail READ detail NOTIFY changed)
-    Q_PROPERTY(bool booting READ booting NOTIFY changed)
-    Q_PROPERTY(bool loggingIn READ loggingIn NOTIFY changed)
-    Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
-    Q_PROPERTY(QString displayName READ _displayName NOTIFY changed)
-    Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY changed)
-    Q_PROPERTY(QString sessionLabel READ _sessionLabel NOTIFY changed)
-    Q_PROPERTY(bool hasFailoverOffer READ hasFailoverOffer NOTIFY changed)
-    Q_PROPERTY(QString failoverOfferTitle READ failoverOfferTitle NOTIFY changed)
-    Q_PROPERTY(bool zombieVpn READ zombieVpn NOTIFY changed)
-    Q_PROPERTY(bool zombieDismissed READ zombieDismissed NOTIFY changed)
-    Q_PROPERTY(bool resettingVpn READ resettingVpn NOTIFY changed)
+    Q_PROPERTY(int state READ stateIndex NOTIFY stateChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString detail READ detail NOTIFY detailChanged)
+    Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
+    Q_PROPERTY(bool loggingIn READ loggingIn NOTIFY loggingInChanged)
+    Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY hasProfileChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY displayNameChanged)
+    Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY serverTitleChanged)
+    Q_PROPERTY(QString sessionLabel READ sessionLabel NOTIFY sessionLabelChanged)
+    Q_PROPERTY(bool hasFailoverOffer READ hasFailoverOffer NOTIFY hasFailoverOfferChanged)
+    Q_PROPERTY(QString failoverOfferTitle READ failoverOfferTitle NOTIFY failoverOfferTitleChanged)
+    Q_PROPERTY(bool zombieVpn READ zombieVpn NOTIFY zombieVpnChanged)
+    Q_PROPERTY(bool zombieDismissed READ zombieDismissed NOTIFY zombieDismissedChanged)
+    Q_PROPERTY(bool resettingVpn READ resettingVpn NOTIFY resettingVpnChanged)
     Q_PROPERTY(int messageBarMs READ messageBarMs CONSTANT)
 
 public:
@@ -128,16 +131,56 @@ public:
     Q_INVOKABLE void addKeyViaQr();
     Q_INVOKABLE void openSettings();
 
+    // The operations the tray, the application and tests wait on.
+    QCoro::Task<> connectVpn(bool fromFailover = false);
+    QCoro::Task<> disconnectVpn();
+    // Reconnects with the present choices if a tunnel is up or coming up; one at a time.
+    QCoro::Task<> reconnect();
+    QCoro::Task<> chooseServer(QString id);
+    QCoro::Task<> emergencyReset(bool fromBanner = false);
+    QCoro::Task<> login(QString text);
+    QCoro::Task<> askForKey();
+    QCoro::Task<> keyFromClipboard();
+    QCoro::Task<> keyFromQr();
+    QCoro::Task<> openLink(QUrl uri);
+    QCoro::Task<> applyLinkCode(QString code);
+    QCoro::Task<> changeRouting(RoutingState state);
+    QCoro::Task<RoutingState> restoreFromServer();
+    QCoro::Task<> removeKey();
+    QCoro::Task<> onCloseRequest();
+    QCoro::Task<> hideToTray();
+    QCoro::Task<> exitApp();
+
+    QString displayName() const;
+    QString sessionLabel() const { return _session.label(); }
+    // Made on first use and kept in the preferences.
+    QString deviceId();
+
+Q_SIGNALS:
+    // Each emitted only when its property's value has changed.
+    void stateChanged();
+    void statusChanged();
+    void detailChanged();
+    void bootingChanged();
+    void loggingInChanged();
+    void hasProfileChanged();
+    void displayNameChanged();
+    void serverTitleChanged();
+    void sessionLabelChanged();
+    void hasFailoverOfferChanged();
+    void failoverOfferTitleChanged();
+    void zombieVpnChanged();
+    void zombieDismissedChanged();
+    void resettingVpnChanged();
+    // A transient message for the bar at the bottom of the window.
+    void messageBar(const QString& text);
+
+private:
     // Connection.
     void _onPowerPressed();
-    QCoro::Task<> _connect(bool fromFailover = false);
     QCoro::Task<> _cancelConnect();
-    QCoro::Task<> _disconnect();
-    QCoro::Task<> _emergencyResetVpn(bool fromBanner = false);
     void _scheduleReconnect();
-    QCoro::Task<> _runReconnectExclusive();
     QCoro::Task<> _reconnectIfNeeded();
-    QCoro::Task<> _onEndpointChanged(QString id);
     QCoro::Task<> _onFailoverTry();
     void _onFailoverWait();
     void _onEngineExit();
@@ -148,8 +191,6 @@ public:
     QCoro::Task<KivProfile> _refreshProfileKeepingPrefs();
     void _ensureEndpointSelection(const KivProfile& profile);
     KivEndpoint _endpointOf(const KivProfile& profile) const;
-    QString _deviceId();
-
     QStringList _routeDomains(const KivProfile& profile) const;
     OrderedStringSet _routingPresetsForConfig() const;
     bool _hasWhitelistTraffic(const KivProfile& profile) const;
@@ -160,10 +201,9 @@ public:
     void _markSessionConnected(bool keepStart);
     void _clearSessionTimer();
     void _startPresence();
-    QString _sessionLabel() const { return _session.label(); }
 
     // Failover offer.
-    void _scheduleFailoverOffer(quint64 generation, const KivProfile& profile);
+    void _scheduleFailoverOffer(OperationGuard<HomePageState> attempt, const KivProfile& profile);
     std::optional<KivEndpoint> _alternateEndpoint(const KivProfile& profile) const;
     void _clearFailoverUi();
 
@@ -173,46 +213,27 @@ public:
     QCoro::Task<> _syncTrayAwait();
     void _refreshTray();
 
-    // Window close and exit.
-    QCoro::Task<> onCloseRequest();
-    QCoro::Task<> _hideToTray();
-    QCoro::Task<> _exitApp();
-
-    // Key entry and deep links.
-    QString _displayName() const;
+    // Key entry, deep links and the settings page.
     static QString _labelOf(const QString& code, const std::optional<QString>& label);
-    QCoro::Task<> _onLogin(QString text);
-    QCoro::Task<> _addKeyManual();
-    QCoro::Task<> _addKeyFromClipboard();
-    QCoro::Task<> _addKeyViaQr();
-    QCoro::Task<> _addKeyFromImage();
     QCoro::Task<> _initDeeplinks();
-    QCoro::Task<> _handleIncomingUri(QUrl uri);
-    QCoro::Task<> _applyDeeplinkCode(QString code);
-
-    // Settings page.
     QCoro::Task<> _openSettings();
-    QCoro::Task<> _onRoutingChanged(RoutingState state);
-    QCoro::Task<RoutingState> _restoreAlwaysPresetsFromServer();
-    QCoro::Task<> _changeKey();
 
-Q_SIGNALS:
-    // A field the screen shows has changed.
-    void changed();
-    // A transient message for the bar at the bottom of the window.
-    void messageBar(const QString& text);
-
-private:
-    void _redraw() { Q_EMIT changed(); }
+    void _redraw() { _announcer.announceChanges(); }
     void _show(VpnUiState state, const QString& status, const QString& detail);
     void _showMessage(const QString& text) { Q_EMIT messageBar(text); }
-    bool _overtaken(quint64 generation) const { return !_attached || _connectGen != generation; }
     // Starts the last stop of the run once; later calls find it running.
     void _startFinalStop();
     // A fetched profile is taken into use only with a server to connect to; throws otherwise.
     static void _checkUsable(const KivProfile& profile);
     void _showTunnelUp(const KivProfile& profile, bool keepSessionStart);
-    QCoro::Task<> _failAttempt(quint64 generation, std::exception_ptr failure);
+    using Guard = OperationGuard<HomePageState>;
+    // The steps of a connect and of a reconnect whose failures go to _failAttempt.
+    QCoro::Task<> _attemptConnect(Guard guard, bool fromFailover);
+    QCoro::Task<> _attemptReconnect(Guard guard, KivProfile profile, QStringList domains);
+    QCoro::Task<> _failAttempt(Guard guard, std::exception_ptr failure);
+    QCoro::Task<> _loginWithImage(Guard guard);
+    QCoro::Task<> _handleInitialLink(Guard guard);
+    QCoro::Task<> _bringWindowBack(Guard guard);
 
     PreferenceStore& _prefs;
     std::unique_ptr<HomeService> _api;
@@ -238,6 +259,8 @@ private:
     std::optional<QString> _selectedEndpointId;
     bool _loggingIn = false;
     bool _booting = true;
+    // Opens once start-up has ended, or the controller was detached before it did.
+    CompletionLatch _startUpOver;
     VpnUiState _state = VpnUiState::idle;
     quint64 _connectGen = 0;
     QTimer _failoverTimer;
@@ -254,6 +277,8 @@ private:
     bool _closeDialogOpen = false;
     bool _disconnecting = false;
     std::shared_ptr<CompletionLatch> _stopped;
+    // After every field a property reads.
+    PropertyAnnouncer _announcer{*this};
     // Last: its destruction resumes the operations waiting on a reconnect, and those may still reach the
     // tray and the rest of the controller.
     ExclusiveRunner _reconnects;

@@ -11,8 +11,6 @@ struct HomePageTiming {
     std::chrono::milliseconds sessionTick{1000};
     // How long the screen shows a message bar.
     std::chrono::milliseconds messageBar{4000};
-    // How often a deep link that arrived during start-up looks whether start-up has ended.
-    std::chrono::milliseconds bootPoll{50};
     // Exit waits this long for the final presence report, then this long for the tunnel to stop.
     std::chrono::milliseconds exitFinalReport{800};
     std::chrono::milliseconds exitTunnelStop{2000};

@@ -1,6 +1,7 @@
 // The main window's close request, hiding to the tray and exit.
 #include "app/home_page_state.h"
 
+#include "app/home_texts.h"
 #include "app/task_guards.h"
 #include "desktop/kiv_tray.h"
 #include "platform/app_window.h"
@@ -8,43 +9,41 @@
 QCoro::Task<> HomePageState::onCloseRequest() {
     if (_closeDialogOpen)
         co_return;
-    QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     const CloseAction stored = co_await loadCloseAction(_prefs);
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (stored == CloseAction::hide) {
-        co_await _hideToTray();
+        co_await hideToTray();
         co_return;
     }
     if (stored == CloseAction::exit) {
-        co_await _exitApp();
+        co_await exitApp();
         co_return;
     }
     if (!_attached || !_ui)
         co_return;
 
     _closeDialogOpen = true;
-    CloseDialogTexts dialog{QStringLiteral("Скрыть или выйти?"),
-                            QStringLiteral("Скрыть — приложение останется в трее, VPN не отключится."),
-                            QStringLiteral("Запомнить выбор"), QStringLiteral("Скрыть"),
-                            QStringLiteral("Выйти")};
+    CloseDialogTexts dialog{texts::closeTitle, texts::closeExplanation, texts::rememberChoice,
+                            texts::hideToTray, texts::exitApp};
     const std::optional<CloseAnswer> answer = co_await _ui->askClose(std::move(dialog));
-    if (!self)
+    if (!guard.alive())
         co_return;
     _closeDialogOpen = false;
     if (!answer || answer->action == CloseAction::ask)
         co_return;
     if (answer->remember)
         co_await saveCloseAction(_prefs, answer->action);
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (answer->action == CloseAction::hide)
-        co_await _hideToTray();
+        co_await hideToTray();
     else
-        co_await _exitApp();
+        co_await exitApp();
 }
 
-QCoro::Task<> HomePageState::_hideToTray() {
+QCoro::Task<> HomePageState::hideToTray() {
     if (!_window)
         co_return;
     // Without a tray icon a hidden window could not be brought back: minimise it instead.
@@ -54,7 +53,7 @@ QCoro::Task<> HomePageState::_hideToTray() {
         _window->minimize();
 }
 
-QCoro::Task<> HomePageState::_exitApp() {
+QCoro::Task<> HomePageState::exitApp() {
     _clearSessionTimer();
     // A link or a new start from now on belongs to the next client, not to this one that is ending.
     if (_links)
@@ -62,14 +61,14 @@ QCoro::Task<> HomePageState::_exitApp() {
     // Nothing on screen waits for the stop, but the process does: it ends once the stop sequence is over
     // or has reached its limits, so no engine of ours outlives the client. Disposal later joins this stop.
     _startFinalStop();
-    QPointer<HomePageState> self(this);
+    const Guard guard(*this);
     if (_tray)
         co_await ignoringFailure(_tray->destroy());
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (_window)
         _window->destroy();
     co_await waitUntilStopped();
-    if (self && _quit)
+    if (guard.alive() && _quit)
         _quit();
 }

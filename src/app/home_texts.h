@@ -2,13 +2,58 @@
 
 #include <QString>
 
-// Texts the connection controller shows in more than one place.
+// What the connection controller shows on the main screen, in its message bar and in its dialogs.
 namespace texts {
+
+// Connection states and their details.
 inline const QString notConnected = QStringLiteral("Не подключено");
 inline const QString noConnection = QStringLiteral("Нет связи");
+inline const QString connected = QStringLiteral("Подключено");
+inline const QString connecting = QStringLiteral("Подключение…");
+inline const QString reconnecting = QStringLiteral("Переподключение…");
+inline const QString disconnecting = QStringLiteral("Отключение…");
+inline const QString disconnected = QStringLiteral("Отключено");
+inline const QString cancelled = QStringLiteral("Отменено");
+inline const QString disconnectFailed = QStringLiteral("Не удалось отключить");
+inline const QString addAlwaysRoutes = QStringLiteral("Добавь «всегда через VPN» в Настройках");
+inline const QString noAlwaysRoutes = QStringLiteral("Нет правил «всегда через VPN»");
+inline const QString tunnelFell = QStringLiteral("Туннель упал. Нажми Connect ещё раз.");
+inline const QString tunnelStopped = QStringLiteral("Туннель остановился");
+inline const QString tunnelStoppedPressConnect =
+    QStringLiteral("Туннель остановился — нажми Connect ещё раз");
+
+// The emergency reset.
+inline const QString resetting = QStringLiteral("Сброс VPN…");
+inline const QString vpnReset = QStringLiteral("VPN сброшен");
+inline const QString resetHint = QStringLiteral("\nЕсли не помогло — останови Kiv в настройках Android.");
+
+// The profile.
 inline const QString noProfile = QStringLiteral("Нет профиля");
 inline const QString noServers = QStringLiteral("В профиле нет серверов");
-inline const QString addAlwaysRoutes = QStringLiteral("Добавь «всегда через VPN» в Настройках");
-inline const QString connected = QStringLiteral("Подключено");
+inline const QString restoredFromServer = QStringLiteral("Восстановлено с сервера");
+
+// Keys: typed, pasted, read from a picture or brought by a link.
 inline const QString notAKey = QStringLiteral("Не похоже на ключ Kiv");
+inline const QString keyShape = QStringLiteral("Нужен 8-символьный ключ (как в QR из админки)");
+inline const QString loggingIn = QStringLiteral("Вход…");
+inline const QString loginFailed = QStringLiteral("Ошибка входа");
+inline const QString clipboardEmpty = QStringLiteral("Буфер обмена пуст");
+inline const QString qrUnreadable = QStringLiteral("Не удалось прочитать QR: ");
+inline const QString noKeyInPicture = QStringLiteral("В изображении не найден ключ Kiv");
+inline const QString linkKeyFailed = QStringLiteral("Ключ из ссылки: ");
+inline const QString changeKeyTitle = QStringLiteral("Сменить ключ?");
+inline const QString change = QStringLiteral("Сменить");
+inline const QString cancel = QStringLiteral("Отмена");
+inline QString changeKeyQuestion(const QString& from, const QString& to) {
+    return QStringLiteral("Сменить ключ «") + from + QStringLiteral("» на «") + to + QStringLiteral("»?");
+}
+
+// Closing the window.
+inline const QString closeTitle = QStringLiteral("Скрыть или выйти?");
+inline const QString closeExplanation =
+    QStringLiteral("Скрыть — приложение останется в трее, VPN не отключится.");
+inline const QString rememberChoice = QStringLiteral("Запомнить выбор");
+inline const QString hideToTray = QStringLiteral("Скрыть");
+inline const QString exitApp = QStringLiteral("Выйти");
+
 } // namespace texts

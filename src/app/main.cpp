@@ -89,13 +89,8 @@ int main(int argc, char* argv[]) {
         if (!home.state().booting())
             capture();
         else
-            QObject::connect(&home.state(), &HomePageState::changed, window,
-                             [&home, capture, done = false]() mutable {
-                                 if (done || home.state().booting())
-                                     return;
-                                 done = true;
-                                 capture();
-                             });
+            // Start-up ends once; booting never comes back.
+            QObject::connect(&home.state(), &HomePageState::bootingChanged, window, capture);
     }
     const int exitCode = app.exec();
     // The engine must not outlive the client: the stop runs before the process ends.

@@ -8,7 +8,6 @@
 #include "vpn/domain_normalize.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -150,7 +149,7 @@ void SettingsPageState::editGroup(bool always, int groupIndex) {
 }
 
 QCoro::Task<> SettingsPageState::_openGroupEditor(bool always, std::optional<RoutingDomainGroup> group) {
-    const QPointer<SettingsPageState> self(this);
+    const Guard guard(*this);
     RoutingDomainGroup copy;
     if (group) {
         copy = *group;
@@ -174,7 +173,7 @@ QCoro::Task<> SettingsPageState::_openGroupEditor(bool always, std::optional<Rou
         connect(editor, &QObject::destroyed, editor, [ended] { ended->open(); });
         co_await ended->wait();
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     const std::optional<DomainGroupEditorResult> result = editor->result();
     // The page may still be on its way off the screen and read the editor until it is gone.

@@ -2,10 +2,9 @@
 // settings_page_groups.cpp.
 #include "app/settings_page_state.h"
 
+#include "app/task_guards.h"
 #include "core/spawn.h"
 #include "theme/kiv_theme.h"
-
-#include <QPointer>
 
 namespace {
 std::optional<QString> firstGroupId(const std::vector<RoutingDomainGroup>& groups) {
@@ -123,12 +122,12 @@ void SettingsPageState::restore() {
 QCoro::Task<> SettingsPageState::_restore() {
     if (_restoring || !_args.profile || !_args.onRestoreFromServer)
         co_return;
-    const QPointer<SettingsPageState> self(this);
+    const Guard guard(*this);
     _restoring = true;
     _redraw();
     try {
         const RoutingState restored = co_await _args.onRestoreFromServer();
-        if (self && _attached) {
+        if (guard.attached()) {
             _routing = restored.copy();
             _alwaysTargetGroupId = firstGroupId(_routing.alwaysDomainGroups);
             _neverTargetGroupId = firstGroupId(_routing.neverDomainGroups);
@@ -136,7 +135,7 @@ QCoro::Task<> SettingsPageState::_restore() {
     } catch (...) {
         // The controller shows nothing for it either; the groups stay as they were.
     }
-    if (!self || !_attached)
+    if (!guard.attached())
         co_return;
     _restoring = false;
     _redraw();
@@ -147,18 +146,18 @@ void SettingsPageState::changeKey() {
 }
 
 QCoro::Task<> SettingsPageState::_changeKey() {
-    const QPointer<SettingsPageState> self(this);
+    const Guard guard(*this);
     const QString title = QStringLiteral("Сменить ключ?");
     const QString text = QStringLiteral("Подключение будет отключено, нужно ввести код заново.");
     const QString yesLabel = QStringLiteral("Сменить");
     const QString noLabel = QStringLiteral("Отмена");
     const bool yes = co_await _confirm(title, text, yesLabel, noLabel);
-    if (!yes || !self)
+    if (!yes || !guard.alive())
         co_return;
     if (_args.onChangeKey)
         _args.onChangeKey();
     // The controller tears the tunnel down on its own; the page leaves at once.
-    if (self && _attached)
+    if (guard.attached())
         Q_EMIT closeRequested();
 }
 
@@ -170,23 +169,20 @@ void SettingsPageState::emergencyReset() {
 QCoro::Task<> SettingsPageState::_emergencyReset() {
     if (_resetting)
         co_return;
-    const QPointer<SettingsPageState> self(this);
+    const Guard guard(*this);
     const QString title = QStringLiteral("Сбросить VPN?");
     const QString text = QStringLiteral(
         "Принудительно остановит туннель Kiv. Если не поможет — останови приложение в настройках Android.");
     const QString yesLabel = QStringLiteral("Сбросить");
     const QString noLabel = QStringLiteral("Отмена");
     const bool yes = co_await _confirm(title, text, yesLabel, noLabel);
-    if (!yes || !self || !_attached || _resetting || !_args.onEmergencyReset)
+    if (!yes || !guard.attached() || _resetting || !_args.onEmergencyReset)
         co_return;
     _resetting = true;
     _redraw();
-    try {
-        co_await _args.onEmergencyReset();
-    } catch (...) {
-        // The connection controller has already shown the failure.
-    }
-    if (!self || !_attached)
+    // The connection controller has already shown the failure.
+    co_await ignoringFailure(_args.onEmergencyReset());
+    if (!guard.attached())
         co_return;
     _resetting = false;
     _redraw();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/home_page_ui.h"
+#include "app/operation_guard.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -118,6 +119,7 @@ Q_SIGNALS:
     void closed();
 
 private:
+    using Guard = OperationGuard<SettingsPageState>;
     void _redraw();
     void _recompute();
     void _fixTargetAfterFrame(bool always);

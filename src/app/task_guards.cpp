@@ -12,6 +12,15 @@ QCoro::Task<> ignoringFailure(QCoro::Task<> task) {
     }
 }
 
+QCoro::Task<CaughtFailure> caughtFailure(QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return CaughtFailure{std::current_exception()};
+    }
+    co_return CaughtFailure{};
+}
+
 QCoro::Task<> awaitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit) {
     auto ended = std::make_shared<EventLatch>();
     spawn([](QCoro::Task<> work, std::shared_ptr<EventLatch> done) -> QCoro::Task<> {

@@ -1,7 +1,7 @@
 #include "core/failure.h"
 
-StateFailure::StateFailure(const QString& message)
-    : std::runtime_error(("Bad state: " + message).toStdString()), m_message(message) {}
+StateFailure::StateFailure(const QString& message, FailureKind kind)
+    : std::runtime_error(("Bad state: " + message).toStdString()), m_message(message), m_kind(kind) {}
 
 ServiceFailure::ServiceFailure(const QString& message)
     : std::runtime_error(("Exception: " + message).toStdString()), m_message(message) {}
@@ -23,5 +23,17 @@ QString failureText(std::exception_ptr failure) {
         return failureText(e);
     } catch (...) {
         return QStringLiteral("Unknown failure");
+    }
+}
+
+FailureKind failureKind(std::exception_ptr failure) {
+    if (!failure)
+        return FailureKind::other;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StateFailure& state) {
+        return state.kind();
+    } catch (...) {
+        return FailureKind::other;
     }
 }

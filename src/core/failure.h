@@ -7,16 +7,27 @@
 #include <string>
 
 // Failures travel as exceptions. Two kinds have a display form of their own; every other exception
-// shows its own description (what()).
+// shows its own description (what()). Code that must tell failures apart asks for their FailureKind,
+// never their text.
+
+enum class FailureKind {
+    other,
+    // The engine was launched but reported trouble with the TUN adapter or with its rights.
+    tunnelBusy,
+    // The engine was launched but did not become ready, or ended while it was waited for.
+    engineDidNotStart,
+};
 
 // A failure of the client's own state or of the tunnel subsystem. Shown as "Bad state: " + message.
 class StateFailure : public std::runtime_error {
 public:
-    explicit StateFailure(const QString& message);
+    explicit StateFailure(const QString& message, FailureKind kind = FailureKind::other);
     QString message() const { return m_message; }
+    FailureKind kind() const { return m_kind; }
 
 private:
     QString m_message;
+    FailureKind m_kind;
 };
 
 // A failure reported by the service with its own message. Shown as "Exception: " + message.
@@ -32,3 +43,5 @@ private:
 // The one place that turns a caught failure into the text the screens show.
 QString failureText(const std::exception& failure);
 QString failureText(std::exception_ptr failure);
+// FailureKind::other for all but a StateFailure of another kind, and for none.
+FailureKind failureKind(std::exception_ptr failure);

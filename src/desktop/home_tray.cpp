@@ -23,15 +23,15 @@ KivHomeTray::KivHomeTray(HomePageState& home, std::unique_ptr<TrayIcon> icon, Ap
     callbacks.onToggleConnection = [&home]() -> QCoro::Task<> {
         if (home.state() == VpnUiState::connected || home.tunnelRunning() ||
             home.state() == VpnUiState::connecting)
-            co_await home._disconnect();
+            co_await home.disconnectVpn();
         else if (home.profile())
-            co_await home._connect();
+            co_await home.connectVpn();
     };
     callbacks.onSelectEndpoint = [&home, this](QString id) -> QCoro::Task<> {
-        co_await home._onEndpointChanged(id);
+        co_await home.chooseServer(id);
         co_await m_controller->refreshMenu(false);
     };
-    callbacks.onExit = [&home]() -> QCoro::Task<> { co_await home._exitApp(); };
+    callbacks.onExit = [&home]() -> QCoro::Task<> { co_await home.exitApp(); };
     m_controller = std::make_unique<KivTrayController>(*m_icon, std::move(callbacks), timing);
 }
 

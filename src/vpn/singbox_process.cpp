@@ -102,7 +102,9 @@ QCoro::Task<> SingboxProcess::start(QString configPath) {
     } catch (...) {
         firstFailure = std::current_exception();
     }
-    if (!_looksLikeTunBusy(firstFailure))
+    // Only an engine that was launched and failed is worth a second try after a sweep.
+    const FailureKind kind = failureKind(firstFailure);
+    if (kind != FailureKind::tunnelBusy && kind != FailureKind::engineDidNotStart)
         std::rethrow_exception(firstFailure);
     co_await _forceKillAllSingBox();
     co_await QCoro::sleepFor(m_timing.retryDelay);
@@ -188,21 +190,9 @@ StateFailure SingboxProcess::_startFailedError(const QString& text) {
                                          "open interface take too much time", "fatal"}))
         return StateFailure(QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n"
                                            "Подожди секунду и нажми Connect ещё раз.\n") +
-                            text);
-    return StateFailure(QStringLiteral("sing-box не запустился:\n") + text);
-}
-
-bool SingboxProcess::_looksLikeTunBusy(const std::exception_ptr& failure) {
-    const QString lower = failureText(failure).toLower();
-    if (containsAnyWord(lower, {"access is denied", "configure tun", "wintun",
-                                "initialization has already been completed",
-                                "open interface take too much time", "fatal"}))
-        return true;
-    for (const QString& phrase : {QStringLiteral("адаптер занят"), QStringLiteral("tun не поднялся"),
-                                  QStringLiteral("не запустился"), QStringLiteral("не открылся")})
-        if (lower.contains(phrase))
-            return true;
-    return false;
+                                text,
+                            FailureKind::tunnelBusy);
+    return StateFailure(QStringLiteral("sing-box не запустился:\n") + text, FailureKind::engineDidNotStart);
 }
 
 QCoro::Task<> SingboxProcess::stop(bool settle) {

@@ -75,7 +75,6 @@ private:
     QCoro::Task<> _startOnce(int attempt, QString configPath);
     QCoro::Task<> _launch(QString configPath);
     static StateFailure _startFailedError(const QString& text);
-    static bool _looksLikeTunBusy(const std::exception_ptr& failure);
     QCoro::Task<> _forceKillAllSingBox();
 
     AppPaths m_paths;

@@ -96,7 +96,7 @@ private Q_SLOTS:
         rig.start();
         QVERIFY(!rig.home->hasProfile()); // the old key is not known to the service
         QCOMPARE(rig.home->keyText(), QStringLiteral("OLD11111"));
-        waitForTask(rig.home->_onLogin(QStringLiteral("aaaa-1111")));
+        waitForTask(rig.home->login(QStringLiteral("aaaa-1111")));
         QVERIFY(rig.home->hasProfile());
         QCOMPARE(rig.secrets->entries.value(key), QStringLiteral("AAAA1111"));
         const QByteArray file = fileText(rig.prefs.filePath());

@@ -24,7 +24,6 @@ private Q_SLOTS:
         QCOMPARE(timing.reconnectDebounce, 800ms);
         QCOMPARE(timing.sessionTick, 1000ms);
         QCOMPARE(timing.messageBar, 4000ms);
-        QCOMPARE(timing.bootPoll, 50ms);
         QCOMPARE(timing.exitFinalReport, 800ms);
         QCOMPARE(timing.exitTunnelStop, 2000ms);
     }
@@ -75,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(rig.tunnel->starts.first().domains, QStringList{QStringLiteral("youtube.com")});
         QCOMPARE(rig.tunnel->starts.first().presets, OrderedStringSet{QStringLiteral("youtube")});
         QVERIFY(rig.home->sessionStart());
-        QVERIFY(!rig.home->_sessionLabel().isEmpty());
+        QVERIFY(!rig.home->sessionLabel().isEmpty());
         QVERIFY(rig.messages.isEmpty());
 
         rig.forget();
@@ -159,7 +158,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111"), 3, {}));
         RoutingState routing = rig.home->routing();
         routing.mode = mode;
-        waitForTask(rig.home->_onRoutingChanged(routing));
+        waitForTask(rig.home->changeRouting(routing));
         rig.home->pressPower();
         QTRY_COMPARE(rig.view(), expectedView);
         QCOMPARE(rig.messages, expectedMessages);
@@ -253,7 +252,8 @@ private Q_SLOTS:
     void operationsSettleWhateverFails() {
         QFETCH(QString, operation);
         HomeRig rig({HomeRig::shortTiming(), true});
-        rig.service->profiles.insert(QStringLiteral("BBBB2222"), HomeRig::profile(QStringLiteral("BBBB2222")));
+        rig.service->profiles.insert(QStringLiteral("BBBB2222"),
+                                     HomeRig::profile(QStringLiteral("BBBB2222")));
         rig.service->keys.insert(QStringLiteral("BBBB2222"), {QStringLiteral("BBBB2222"), std::nullopt, {}});
         rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
         const QString failure = QStringLiteral("tasklist не ответил");
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.view(), connectedView);
         if (operation == QLatin1String("key change")) {
             rig.tunnel->stopFailure = failure;
-            waitForTask(rig.home->_changeKey());
+            waitForTask(rig.home->removeKey());
             QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|"));
             QVERIFY(!rig.home->hasProfile());
             QVERIFY(!rig.secrets->entries.contains(QStringLiteral("access_code")));
@@ -287,7 +287,7 @@ private Q_SLOTS:
         } else {
             rig.tunnel->stopFailure = failure;
             rig.ui.confirmAnswers.push_back(true);
-            waitForTask(rig.home->_handleIncomingUri(QUrl(QStringLiteral("kiv://add?code=BBBB2222"))));
+            waitForTask(rig.home->openLink(QUrl(QStringLiteral("kiv://add?code=BBBB2222"))));
             QTRY_COMPARE(rig.view(), connectedView);
             QCOMPARE(rig.home->profile()->code, QStringLiteral("BBBB2222"));
             QVERIFY(rig.messages.contains(QStringLiteral("Bad state: ") + failure));
@@ -305,7 +305,7 @@ private Q_SLOTS:
         rig.home->pressPower();
         QTRY_COMPARE(rig.view(), connectedView);
         QCOMPARE(rig.service->fetches.first(), (QStringList{QStringLiteral("AAAA1111"), id}));
-        QCOMPARE(rig.home->_deviceId(), id);
+        QCOMPARE(rig.home->deviceId(), id);
     }
 
     // The final report goes out before the tunnel goes down: it may travel through the engine.

@@ -138,7 +138,7 @@ private Q_SLOTS:
         QTest::qWait(5);
 
         rig.tunnel->startGates.hold = true;
-        spawn(rig.home->_runReconnectExclusive());
+        spawn(rig.home->reconnect());
         QTRY_VERIFY(rig.home->failoverOffer());
         QCOMPARE(rig.home->status(), QStringLiteral("Переподключение…"));
         rig.home->takeFailoverOffer();

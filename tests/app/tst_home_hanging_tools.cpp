@@ -64,7 +64,7 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         if (operation == QLatin1String("exit")) {
-            spawn(home._exitApp());
+            spawn(home.exitApp());
             QTRY_COMPARE_WITH_TIMEOUT(quits, 1, 15000);
         } else {
             if (operation == QLatin1String("disconnect"))

@@ -65,7 +65,7 @@ private Q_SLOTS:
         rig.service->profiles.insert(family, HomeRig::profile(family));
         rig.start();
         rig.ui.keyAnswers.push_back(typed);
-        waitForTask(rig.home->_addKeyManual());
+        waitForTask(rig.home->askForKey());
         QCOMPARE(rig.home->hasProfile(), loggedIn);
         QCOMPARE(rig.home->status(), status);
         QCOMPARE(rig.home->detail(), detail);
@@ -80,7 +80,7 @@ private Q_SLOTS:
         rig.storeKey(family);
         rig.service->down = QStringLiteral("Connection refused");
         rig.start();
-        waitForTask(rig.home->_addKeyManual());
+        waitForTask(rig.home->askForKey());
         QCOMPARE(rig.ui.keyPrefills, QStringList{family});
         QCOMPARE(rig.service->fetches.size(), 1); // start-up's only
         QVERIFY(rig.messages.isEmpty());
@@ -120,7 +120,7 @@ private Q_SLOTS:
         rig.service->profiles.insert(family, HomeRig::profile(family));
         rig.start();
         rig.ui.clipboard = clipboard;
-        waitForTask(rig.home->_addKeyFromClipboard());
+        waitForTask(rig.home->keyFromClipboard());
         QCOMPARE(rig.home->hasProfile(), loggedIn);
         QCOMPARE(rig.messages, messages);
     }
@@ -155,7 +155,7 @@ private Q_SLOTS:
         } else if (file == QStringLiteral("missing")) {
             rig.ui.imageAnswers.push_back(rig.dir.filePath(QStringLiteral("missing.png")));
         }
-        waitForTask(rig.home->_addKeyViaQr());
+        waitForTask(rig.home->keyFromQr());
         if (messagePrefix.isEmpty()) {
             QVERIFY(rig.messages.isEmpty());
         } else {
@@ -180,7 +180,7 @@ private Q_SLOTS:
         if (connectedBefore)
             connectNow(rig);
         rig.forget();
-        waitForTask(rig.home->_handleIncomingUri(QUrl(QStringLiteral("kiv://add?code=AAAA1111"))));
+        waitForTask(rig.home->openLink(QUrl(QStringLiteral("kiv://add?code=AAAA1111"))));
         QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
         QVERIFY(rig.ui.confirms.isEmpty());
         QCOMPARE(rig.tunnel->starts.size(), connectedBefore ? 0 : 1);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         connectNow(rig);
         rig.forget();
         rig.ui.confirmAnswers.push_back(accept);
-        waitForTask(rig.home->_handleIncomingUri(QUrl(QStringLiteral("https://kiv.example/k/BBBB2222"))));
+        waitForTask(rig.home->openLink(QUrl(QStringLiteral("https://kiv.example/k/BBBB2222"))));
         QCOMPARE(rig.ui.confirms,
                  (QList<QStringList>{{QStringLiteral("Сменить ключ?"),
                                       QStringLiteral("Сменить ключ «Семья» на «Работа»?"),
@@ -228,7 +228,7 @@ private Q_SLOTS:
         startWithFamily(rig);
         connectNow(rig);
         rig.forget();
-        waitForTask(rig.home->_handleIncomingUri(QUrl(QStringLiteral("kiv://add?code=CCCC3333"))));
+        waitForTask(rig.home->openLink(QUrl(QStringLiteral("kiv://add?code=CCCC3333"))));
         QCOMPARE(rig.messages, QStringList{QStringLiteral("Ключ из ссылки: Exception: Ключ не найден")});
         QCOMPARE(rig.home->profile()->code, family);
         QCOMPARE(rig.home->state(), VpnUiState::connected);
@@ -264,6 +264,8 @@ private Q_SLOTS:
         QVERIFY(!rig.home->applyingLink());
     }
 
+    // The link waits for start-up and goes on the moment it ends: its connect has begun before the event
+    // loop turns again.
     void linkWaitsWhileBooting() {
         HomeRig rig;
         rig.service->profiles.insert(family, HomeRig::profile(family));
@@ -271,12 +273,17 @@ private Q_SLOTS:
         rig.service->fetchGates.hold = true;
         rig.home->attach();
         QTRY_COMPARE(rig.service->fetchGates.waiting(), 1);
-        spawn(rig.home->_applyDeeplinkCode(family));
+        spawn(rig.home->applyLinkCode(family));
         QTest::qWait(20);
         QVERIFY(rig.home->applyingLink());
         QCOMPARE(rig.service->fetches.size(), 1);
+        std::optional<VpnUiState> stateOnNextTurn;
+        QObject::connect(rig.home.get(), &HomePageState::bootingChanged,
+                         [&] { QTimer::singleShot(0, [&] { stateOnNextTurn = rig.home->state(); }); });
         rig.service->fetchGates.hold = false;
         rig.service->fetchGates.next()->open();
+        QTRY_VERIFY(stateOnNextTurn);
+        QVERIFY(*stateOnNextTurn != VpnUiState::idle);
         QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
         QVERIFY(rig.ui.confirms.isEmpty());
     }
@@ -289,7 +296,7 @@ private Q_SLOTS:
         rig.home->pressPower();
         QTRY_COMPARE(rig.tunnel->startGates.waiting(), 1);
         rig.ui.confirmAnswers.push_back(true);
-        spawn(rig.home->_handleIncomingUri(QUrl(QStringLiteral("kiv://add?code=BBBB2222"))));
+        spawn(rig.home->openLink(QUrl(QStringLiteral("kiv://add?code=BBBB2222"))));
         QTRY_COMPARE(rig.tunnel->startGates.waiting(), 2);
         rig.tunnel->startGates.next()->open(); // the overtaken start
         QTest::qWait(10);

@@ -23,7 +23,7 @@ private Q_SLOTS:
         rig.startLoggedIn(profile);
         QCOMPARE(rig.home->status(), QStringLiteral("Не подключено"));
         QCOMPARE(rig.home->detail(), QStringLiteral("Сервер 1"));
-        QCOMPARE(rig.home->_displayName(), QStringLiteral("Семья"));
+        QCOMPARE(rig.home->displayName(), QStringLiteral("Семья"));
         QCOMPARE(rig.home->serverTitle(), QStringLiteral("Сервер 1"));
         QCOMPARE(rig.home->state(), VpnUiState::idle);
     }
@@ -73,7 +73,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code, 1, {QStringLiteral("youtube"), QStringLiteral("telegram")}));
         RoutingState routing = rig.home->routing();
         routing.alwaysPresets.remove(QStringLiteral("telegram"));
-        waitForTask(rig.home->_onRoutingChanged(routing));
+        waitForTask(rig.home->changeRouting(routing));
         rig.service->profiles[code] = HomeRig::profile(
             code, 1, {QStringLiteral("youtube"), QStringLiteral("telegram"), QStringLiteral("discord")});
         rig.home->pressPower();
@@ -91,7 +91,7 @@ private Q_SLOTS:
         rig.home->pressPower();
         QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
         rig.forget();
-        waitForTask(rig.home->_changeKey());
+        waitForTask(rig.home->removeKey());
         QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|"));
         QVERIFY(!rig.home->hasProfile());
         QCOMPARE(rig.home->keyText(), QString());
@@ -109,7 +109,7 @@ private Q_SLOTS:
         rig.service->fetchGates.hold = true;
         rig.home->pressPower();
         QTRY_COMPARE(rig.service->fetchGates.waiting(), 1);
-        waitForTask(rig.home->_changeKey());
+        waitForTask(rig.home->removeKey());
         rig.service->fetchGates.next()->open();
         QTest::qWait(10);
         QVERIFY(!rig.home->hasProfile());
@@ -132,11 +132,11 @@ private Q_SLOTS:
         }
         RoutingState routing = rig.home->routing();
         routing.alwaysPresets.clear();
-        waitForTask(rig.home->_onRoutingChanged(routing));
+        waitForTask(rig.home->changeRouting(routing));
         rig.forget();
         rig.service->profiles[code] =
             HomeRig::profile(code, 3, {QStringLiteral("youtube"), QStringLiteral("vk")});
-        const RoutingState restored = waitForTask(rig.home->_restoreAlwaysPresetsFromServer());
+        const RoutingState restored = waitForTask(rig.home->restoreFromServer());
         const OrderedStringSet expected{QStringLiteral("youtube"), QStringLiteral("vk")};
         QCOMPARE(restored.alwaysPresets, expected);
         QCOMPARE(rig.home->routing().alwaysPresets, expected);
@@ -163,7 +163,7 @@ private Q_SLOTS:
         if (arrives == QLatin1String("login")) {
             rig.service->profiles.insert(code, empty);
             rig.start();
-            waitForTask(rig.home->_onLogin(code));
+            waitForTask(rig.home->login(code));
             QVERIFY(!rig.home->hasProfile());
             QCOMPARE(rig.home->status(), QStringLiteral("Ошибка входа"));
             QCOMPARE(rig.home->detail(), QStringLiteral("В профиле нет серверов"));
@@ -177,8 +177,7 @@ private Q_SLOTS:
             QTRY_COMPARE(rig.view(), QStringLiteral("failed|Нет связи|В профиле нет серверов"));
             QVERIFY(rig.tunnel->starts.isEmpty());
         } else {
-            QCOMPARE(failureOf(rig.home->_restoreAlwaysPresetsFromServer()),
-                     QStringLiteral("В профиле нет серверов"));
+            QCOMPARE(failureOf(rig.home->restoreFromServer()), QStringLiteral("В профиле нет серверов"));
         }
         QCOMPARE(rig.home->profile()->endpoints.size(), std::size_t(2));
         QCOMPARE(rig.home->serverTitle(), QStringLiteral("Сервер 1"));
@@ -207,7 +206,7 @@ private Q_SLOTS:
     void restoreWithoutAProfileReturnsTheRoutingAsIs() {
         HomeRig rig;
         rig.start();
-        const RoutingState restored = waitForTask(rig.home->_restoreAlwaysPresetsFromServer());
+        const RoutingState restored = waitForTask(rig.home->restoreFromServer());
         QCOMPARE(restored, rig.home->routing());
         QVERIFY(rig.service->fetches.isEmpty());
     }

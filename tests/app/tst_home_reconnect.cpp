@@ -36,7 +36,7 @@ private Q_SLOTS:
         for (const QString& preset : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
             QTest::qWait(50);
             routing.alwaysPresets.insert(preset);
-            waitForTask(rig.home->_onRoutingChanged(routing));
+            waitForTask(rig.home->changeRouting(routing));
         }
         QVERIFY(rig.tunnel->starts.isEmpty()); // still within the debounce
         QTRY_COMPARE(rig.tunnel->starts.size(), 1);
@@ -44,8 +44,8 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(rig.tunnel->starts.size(), 1);
         QCOMPARE(rig.tunnel->starts.first().presets, rig.home->routing().alwaysPresets);
-        QCOMPARE(rig.views, (QStringList{QStringLiteral("connected|Подключено|Сервер 1"),
-                                         QStringLiteral("connecting|Переподключение…|Сервер 1"),
+        // The routing changes themselves leave the view as it was; only the reconnect changes it.
+        QCOMPARE(rig.views, (QStringList{QStringLiteral("connecting|Переподключение…|Сервер 1"),
                                          QStringLiteral("connected|Подключено|Сервер 1")}));
         // A reconnect asks the service nothing and stores the routing.
         QVERIFY(rig.service->fetches.isEmpty());
@@ -60,11 +60,11 @@ private Q_SLOTS:
         connectNow(rig);
         rig.tunnel->startGates.hold = true;
         bool firstDone = false;
-        spawn(markDone(rig.home->_runReconnectExclusive(), firstDone));
+        spawn(markDone(rig.home->reconnect(), firstDone));
         QTRY_COMPARE(rig.tunnel->startGates.waiting(), 1);
         bool done[4] = {false, false, false, false};
         for (bool& flag : done)
-            spawn(markDone(rig.home->_runReconnectExclusive(), flag));
+            spawn(markDone(rig.home->reconnect(), flag));
         rig.tunnel->startGates.next()->open();
         QTRY_COMPARE(rig.tunnel->starts.size(), 2);
         QVERIFY(!firstDone);
@@ -109,7 +109,7 @@ private Q_SLOTS:
         }
         rig.forget();
         const quint64 generation = rig.home->connectGen();
-        waitForTask(rig.home->_runReconnectExclusive());
+        waitForTask(rig.home->reconnect());
         QVERIFY(rig.journal.isEmpty());
         QVERIFY(rig.views.isEmpty());
         QCOMPARE(rig.home->connectGen(), generation);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         connectNow(rig);
         RoutingState routing = rig.home->routing();
         routing.alwaysPresets.clear();
-        waitForTask(rig.home->_onRoutingChanged(routing));
+        waitForTask(rig.home->changeRouting(routing));
         QTRY_COMPARE(rig.view(), QStringLiteral("failed|Нет связи|Нет правил «всегда через VPN»"));
         QVERIFY(rig.messages.isEmpty());
         QCOMPARE(rig.journal.first(), QStringLiteral("tunnel stop"));
@@ -134,7 +134,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         connectNow(rig);
         rig.tunnel->startFailure = QStringLiteral("Движок не запустился");
-        waitForTask(rig.home->_runReconnectExclusive());
+        waitForTask(rig.home->reconnect());
         QCOMPARE(rig.view(), QStringLiteral("failed|Нет связи|Bad state: Движок не запустился"));
         QCOMPARE(rig.messages, QStringList{QStringLiteral("Bad state: Движок не запустился")});
         QVERIFY(!rig.home->sessionStart());
@@ -144,7 +144,7 @@ private Q_SLOTS:
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(code));
         connectNow(rig);
-        waitForTask(rig.home->_onEndpointChanged(QStringLiteral("s3")));
+        waitForTask(rig.home->chooseServer(QStringLiteral("s3")));
         QCOMPARE(rig.prefs.text(QStringLiteral("selected_endpoint_id")),
                  std::optional<QString>(QStringLiteral("s3")));
         QCOMPARE(rig.tunnel->starts.size(), 1);
@@ -161,7 +161,7 @@ private Q_SLOTS:
         rig.tunnel->startGates.hold = true;
         rig.home->pressPower();
         QTRY_COMPARE(rig.tunnel->startGates.waiting(), 1);
-        spawn(rig.home->_runReconnectExclusive());
+        spawn(rig.home->reconnect());
         QTRY_COMPARE(rig.tunnel->startGates.waiting(), 2);
         rig.tunnel->startGates.next()->open(); // the connect's start, overtaken
         QTest::qWait(10);

@@ -44,7 +44,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         if (!failure.isEmpty())
             rig.tunnel->resetFailure = failure;
-        const QString failureSeen = failureOf(rig.home->_emergencyResetVpn(fromBanner));
+        const QString failureSeen = failureOf(rig.home->emergencyReset(fromBanner));
         QCOMPARE(failureSeen, failure.isEmpty() ? QString() : QStringLiteral("Bad state: ") + failure);
         QCOMPARE(rig.views, (QStringList{QStringLiteral("connecting|Сброс VPN…|"), expectedView}));
         QCOMPARE(rig.messages, expectedMessages);
@@ -58,10 +58,10 @@ private Q_SLOTS:
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(code));
         rig.tunnel->resetGates.hold = true;
-        spawn(rig.home->_emergencyResetVpn());
+        spawn(rig.home->emergencyReset());
         QTRY_VERIFY(rig.home->resettingVpn());
         const quint64 generation = rig.home->connectGen();
-        waitForTask(rig.home->_emergencyResetVpn());
+        waitForTask(rig.home->emergencyReset());
         QCOMPARE(rig.home->connectGen(), generation);
         QCOMPARE(rig.journal.count(QStringLiteral("tunnel reset")), 1);
         rig.tunnel->resetGates.next()->open();
@@ -73,7 +73,7 @@ private Q_SLOTS:
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(code));
         rig.tunnel->resetGates.hold = true;
-        spawn(rig.home->_emergencyResetVpn());
+        spawn(rig.home->emergencyReset());
         QTRY_COMPARE(rig.home->state(), VpnUiState::connecting);
         rig.home->pressPower();
         QTRY_COMPARE(rig.view(), QStringLiteral("idle|Не подключено|Отменено"));
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(rig.messages.isEmpty());
 
         rig.tunnel->resetGates.hold = false;
-        waitForTask(rig.home->_emergencyResetVpn());
+        waitForTask(rig.home->emergencyReset());
         QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|VPN сброшен"));
     }
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(code));
         rig.tunnel->resetFailure = QStringLiteral("нет");
-        QVERIFY(!failureOf(rig.home->_emergencyResetVpn()).isEmpty());
+        QVERIFY(!failureOf(rig.home->emergencyReset()).isEmpty());
         QVERIFY(rig.home->zombieVpn());
         rig.home->pressPower();
         QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.home->zombieVpn());
         QVERIFY(!rig.home->zombieDismissed());
 
-        QVERIFY(!failureOf(rig.home->_emergencyResetVpn()).isEmpty());
+        QVERIFY(!failureOf(rig.home->emergencyReset()).isEmpty());
         QVERIFY(rig.home->zombieVpn());
         rig.tunnel->resetFailure.reset();
         rig.home->resetFromBanner();

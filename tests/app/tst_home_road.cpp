@@ -1,8 +1,9 @@
 #include "core/spawn.h"
 #include "core/wait_for.h"
-#include "support/standin_road.h"
 #include "support/standin_env.h"
+#include "support/standin_road.h"
 #include "support/standin_state.h"
+#include "support/view_changes.h"
 
 #include <QTest>
 
@@ -43,7 +44,7 @@ private Q_SLOTS:
         TestService& service = road.service;
 
         QStringList transcript;
-        QObject::connect(&home, &HomePageState::changed, [&] {
+        onViewChange(home, [&] {
             const QString line = QStringLiteral("view: %1 | %2 | %3")
                                      .arg(vpnUiStateName(home.state()), home.status(), home.detail());
             if (transcript.isEmpty() || transcript.last() != line)
@@ -119,7 +120,7 @@ private Q_SLOTS:
             ++quits;
             engineAliveAtQuit = home.tunnelRunning() || StandinState::isAlive(engine);
         };
-        spawn(home._exitApp());
+        spawn(home.exitApp());
         QTRY_COMPARE(road.window.calls, QStringList{QStringLiteral("destroy")});
         QTRY_COMPARE_WITH_TIMEOUT(quits, 1, 10000);
         QVERIFY(!engineAliveAtQuit);

@@ -1,6 +1,6 @@
 #include "core/spawn.h"
-#include "support/standin_road.h"
 #include "support/silent_service.h"
+#include "support/standin_road.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -15,7 +15,8 @@ namespace {
 const QString key = QStringLiteral("HR4V9TZQ");
 const QString connectFailure = QStringLiteral(
     "Нет связи с сервисом Kiv: соединение не установлено за 300 мс. Проверь интернет и попробуй ещё раз.");
-const QString idleFailure = QStringLiteral("Сервис Kiv не отвечает: ни одного байта за 500 мс. Попробуй ещё раз.");
+const QString idleFailure =
+    QStringLiteral("Сервис Kiv не отвечает: ни одного байта за 500 мс. Попробуй ещё раз.");
 
 HomePartsTiming shortLimits() {
     HomePartsTiming timing = RoadRig::fastTiming();
@@ -78,10 +79,11 @@ private Q_SLOTS:
         }
         if (when == QLatin1String("login")) {
             elapsed.restart();
-            spawn(home._onLogin(key));
+            spawn(home.login(key));
             QVERIFY(home.loggingIn());
             QTRY_VERIFY_WITH_TIMEOUT(!home.loggingIn(), 10000);
-            qInfo().noquote() << QStringLiteral("login against a silent service ended after %1 ms").arg(elapsed.elapsed());
+            qInfo().noquote()
+                << QStringLiteral("login against a silent service ended after %1 ms").arg(elapsed.elapsed());
             QCOMPARE(home.status(), QStringLiteral("Ошибка входа"));
             QCOMPARE(home.detail(), failure);
             return;
@@ -91,7 +93,8 @@ private Q_SLOTS:
         home.pressPower();
         QCOMPARE(home.state(), VpnUiState::connecting);
         QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::failed, 10000);
-        qInfo().noquote() << QStringLiteral("connect against a silent service ended after %1 ms").arg(elapsed.elapsed());
+        qInfo().noquote()
+            << QStringLiteral("connect against a silent service ended after %1 ms").arg(elapsed.elapsed());
         QCOMPARE(home.status(), QStringLiteral("Нет связи"));
         QCOMPARE(home.detail(), failure);
         QVERIFY(!home.tunnelRunning());

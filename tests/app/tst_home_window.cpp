@@ -110,7 +110,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         HomeRig rig({HomeRig::shortTiming(), tray, shown});
         rig.start();
-        waitForTask(rig.home->_hideToTray());
+        waitForTask(rig.home->hideToTray());
         QCOMPARE(rig.window.calls, QStringList{expected});
     }
 
@@ -118,12 +118,12 @@ private Q_SLOTS:
     void exitEndsTheProcessOnlyAfterTheStop() {
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.startLoggedIn(HomeRig::profile(code));
-        waitForTask(rig.home->_connect());
+        waitForTask(rig.home->connectVpn());
         QCOMPARE(rig.home->state(), VpnUiState::connected);
         rig.tunnel->stopGates.hold = true;
         rig.journal.clear();
 
-        spawn(rig.home->_exitApp());
+        spawn(rig.home->exitApp());
         QTRY_COMPARE(rig.window.calls, QStringList{"destroy"});
         QVERIFY(rig.journal.contains(QStringLiteral("tray destroy")));
         QVERIFY(rig.journal.contains(QStringLiteral("presence stop final")));
@@ -142,12 +142,13 @@ private Q_SLOTS:
     void exitGivesUpOnAHangingStopAtItsLimit() {
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.startLoggedIn(HomeRig::profile(code));
-        waitForTask(rig.home->_connect());
+        waitForTask(rig.home->connectVpn());
         rig.tunnel->stopGates.hold = true;
-        spawn(rig.home->_exitApp());
+        spawn(rig.home->exitApp());
         QTRY_COMPARE(rig.tunnel->stopGates.waiting(), 1);
         QTRY_COMPARE(rig.quits, 1);
-        QVERIFY(rig.journal.indexOf(QStringLiteral("tunnel killed")) < rig.journal.indexOf(QStringLiteral("quit")));
+        QVERIFY(rig.journal.indexOf(QStringLiteral("tunnel killed")) <
+                rig.journal.indexOf(QStringLiteral("quit")));
         QVERIFY(!rig.home->tunnelRunning());
         rig.tunnel->stopGates.next()->open();
     }
@@ -157,9 +158,9 @@ private Q_SLOTS:
     void exitReleasesTheLinksFirstAndStopsOnce() {
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.startLoggedIn(HomeRig::profile(code));
-        waitForTask(rig.home->_connect());
+        waitForTask(rig.home->connectVpn());
         rig.journal.clear();
-        waitForTask(rig.home->_exitApp());
+        waitForTask(rig.home->exitApp());
         rig.home->dispose();
         waitForTask(rig.home->waitUntilStopped());
         QCOMPARE(rig.quits, 1);
@@ -173,7 +174,7 @@ private Q_SLOTS:
     void anExitRequestFromAnotherStartExits() {
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.startLoggedIn(HomeRig::profile(code));
-        waitForTask(rig.home->_connect());
+        waitForTask(rig.home->connectVpn());
         rig.links.askToExit();
         QTRY_COMPARE(rig.quits, 1);
         QVERIFY(!rig.home->tunnelRunning());
@@ -185,7 +186,7 @@ private Q_SLOTS:
     void trayChoiceWaitingOnAReconnectOutlivesTheController() {
         HomeRig rig({HomeRig::shortTiming(), false, true, true});
         rig.startLoggedIn(HomeRig::profile(code));
-        waitForTask(rig.home->_connect());
+        waitForTask(rig.home->connectVpn());
         const auto offersServers = [&] {
             if (!rig.trayIcon)
                 return false;
@@ -235,12 +236,12 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         if (state == int(VpnUiState::failed)) {
             rig.tunnel->startFailure = QStringLiteral("порт занят");
-            waitForTask(rig.home->_connect());
+            waitForTask(rig.home->connectVpn());
         }
         if (disconnecting) {
-            waitForTask(rig.home->_connect());
+            waitForTask(rig.home->connectVpn());
             rig.tunnel->stopGates.hold = true;
-            spawn(rig.home->_disconnect());
+            spawn(rig.home->disconnectVpn());
             QTRY_VERIFY(rig.home->disconnecting());
         }
         rig.tunnel->running = engineHeld;
@@ -264,7 +265,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         if (failedFirst) {
             rig.tunnel->startFailure = QStringLiteral("порт занят");
-            waitForTask(rig.home->_connect());
+            waitForTask(rig.home->connectVpn());
             rig.tunnel->startFailure.reset();
         }
         rig.tunnel->running = true;

@@ -12,28 +12,44 @@ class FailureTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The kind comes from the failure's type and what it was made with, never from its text.
     void failureTextByKind_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("state") << 0 << "Bad state: Порт занят";
-        QTest::newRow("service") << 1 << "Exception: Key not found";
-        QTest::newRow("other") << 2 << "socket closed";
+        QTest::addColumn<FailureKind>("expectedKind");
+        QTest::newRow("state") << 0 << "Bad state: Порт занят" << FailureKind::other;
+        QTest::newRow("service") << 1 << "Exception: Key not found" << FailureKind::other;
+        QTest::newRow("other") << 2 << "socket closed" << FailureKind::other;
+        QTest::newRow("state, tunnel busy") << 3 << "Bad state: Порт занят" << FailureKind::tunnelBusy;
+        QTest::newRow("state, engine did not start")
+            << 4 << "Bad state: Порт занят" << FailureKind::engineDidNotStart;
     }
 
     void failureTextByKind() {
         QFETCH(int, kind);
         QFETCH(QString, expected);
+        QFETCH(FailureKind, expectedKind);
         std::exception_ptr failure;
         try {
             if (kind == 0)
                 throw StateFailure(QStringLiteral("Порт занят"));
             if (kind == 1)
                 throw ServiceFailure(QStringLiteral("Key not found"));
+            if (kind == 3)
+                throw StateFailure(QStringLiteral("Порт занят"), FailureKind::tunnelBusy);
+            if (kind == 4)
+                throw StateFailure(QStringLiteral("Порт занят"), FailureKind::engineDidNotStart);
             throw std::runtime_error("socket closed");
         } catch (...) {
             failure = std::current_exception();
         }
         QCOMPARE(failureText(failure), expected);
+        QCOMPARE(failureKind(failure), expectedKind);
+    }
+
+    void noFailureHasNoKind() {
+        QCOMPARE(failureKind(nullptr), FailureKind::other);
+        QCOMPARE(failureText(nullptr), QString());
     }
 
     void spawnedTaskRunsToItsEndAndReportsAnEscapedFailure() {

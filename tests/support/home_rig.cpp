@@ -2,6 +2,7 @@
 
 #include "app/vpn_ui_state.h"
 #include "desktop/home_tray.h"
+#include "view_changes.h"
 
 #include <QFile>
 
@@ -15,7 +16,6 @@ HomePageTiming HomeRig::shortTiming() {
     timing.reconnectDebounce = 60ms;
     timing.sessionTick = 20ms;
     timing.messageBar = 40ms;
-    timing.bootPoll = 5ms;
     timing.exitFinalReport = 80ms;
     timing.exitTunnelStop = 200ms;
     return timing;
@@ -49,7 +49,8 @@ QString writtenFile(const QString& path, const QByteArray& content) {
 } // namespace
 
 HomeRig::HomeRig(Options options)
-    : prefsPath(writtenFile(dir.filePath(QStringLiteral("prefs.json")), options.preferences)), prefs(prefsPath) {
+    : prefsPath(writtenFile(dir.filePath(QStringLiteral("prefs.json")), options.preferences)),
+      prefs(prefsPath) {
     FakeHomeParts fakes(journal);
     tunnel = fakes.tunnel;
     service = fakes.service;
@@ -77,7 +78,7 @@ HomeRig::HomeRig(Options options)
         };
     home = std::make_unique<HomePageState>(prefs, std::move(parts), options.timing);
     home->setUi(&ui);
-    QObject::connect(home.get(), &HomePageState::changed, [this] {
+    onViewChange(*home, [this] {
         const QString now = vpnUiStateName(home->state()) + QLatin1Char('|') + home->status() +
                             QLatin1Char('|') + home->detail();
         if (views.isEmpty() || views.last() != now)

@@ -149,17 +149,25 @@ private Q_SLOTS:
                     .contains(QStringLiteral("taskkill /IM sing-box.exe /T /F")));
     }
 
+    // Whatever the program is called: a name with the engine's trouble words in it is no reason to retry.
+    void foreignProgramOnThePortEndsTheStartAtOnce_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain name") << QStringLiteral("python.exe");
+        QTest::newRow("name with trouble words") << QStringLiteral("wintun-fatal.exe");
+    }
     void foreignProgramOnThePortEndsTheStartAtOnce() {
+        QFETCH(QString, program);
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
         fixture.state().write(
             QString::fromLatin1(standin::netstatExtra),
             "  TCP    127.0.0.1:2080         0.0.0.0:0              LISTENING       4242\n");
-        fixture.state().write(QStringLiteral("names/4242"), "python.exe");
+        fixture.state().write(QStringLiteral("names/4242"), program.toUtf8());
         Rig rig(fixture);
         QCOMPARE(failureOf(rig.process.start(fixture.minimalDocument())),
-                 QStringLiteral("Bad state: Порт 2080 занят процессом python.exe (pid 4242), не sing-box. "
-                                "Освободи вручную."));
+                 QStringLiteral("Bad state: Порт 2080 занят процессом %1 (pid 4242), не sing-box. "
+                                "Освободи вручную.")
+                     .arg(program));
         QVERIFY(fixture.engineStarts().isEmpty());
         QVERIFY(fixture.toolCalls(QStringLiteral("taskkill")).isEmpty());
         QCOMPARE(fixture.toolCalls(QStringLiteral("netstat")).size(), 1);

@@ -1,0 +1,79 @@
+#include "app/home_page_state.h"
+#include "support/home_rig.h"
+
+#include <QElapsedTimer>
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+const QString connectedView = QStringLiteral("connected|Подключено|Сервер 1");
+
+// One spy on the notify signal of each of the controller's properties, by property name.
+std::map<QString, std::unique_ptr<QSignalSpy>> spyOnEveryProperty(QObject& object) {
+    std::map<QString, std::unique_ptr<QSignalSpy>> spies;
+    const QMetaObject* meta = object.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal())
+            spies[QString::fromLatin1(property.name())] =
+                std::make_unique<QSignalSpy>(&object, property.notifySignal());
+    }
+    return spies;
+}
+} // namespace
+
+class HomeNotificationsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void eachPropertyHasItsOwnSignal() {
+        HomeRig rig;
+        const QMetaObject* meta = rig.home->metaObject();
+        QSet<int> signalsSeen;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (!property.hasNotifySignal())
+                continue;
+            QVERIFY2(!signalsSeen.contains(property.notifySignalIndex()), property.name());
+            signalsSeen.insert(property.notifySignalIndex());
+        }
+        QCOMPARE(signalsSeen.size(), 14);
+    }
+
+    // The clock ticks many times a second here; its label changes once a second.
+    void clockTicksWhileConnectedNotifyOnlyTheClock() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
+        rig.home->pressPower();
+        QTRY_COMPARE(rig.view(), connectedView);
+        const auto spies = spyOnEveryProperty(*rig.home);
+        QElapsedTimer watched;
+        watched.start();
+        QTest::qWait(1500);
+        const qint64 wholeSeconds = watched.elapsed() / 1000;
+        for (const auto& [name, spy] : spies)
+            if (name != QLatin1String("sessionLabel"))
+                QVERIFY2(spy->isEmpty(), qPrintable(name));
+        const qsizetype labelChanges = spies.at(QStringLiteral("sessionLabel"))->count();
+        QVERIFY2(labelChanges >= 1 && labelChanges <= wholeSeconds + 1,
+                 qPrintable(QString::number(labelChanges)));
+    }
+
+    void aChangeNotifiesOnlyWhatItChanged() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
+        const auto spies = spyOnEveryProperty(*rig.home);
+        rig.home->hideZombieBanner();
+        for (const auto& [name, spy] : spies)
+            QCOMPARE(spy->count(), name == QLatin1String("zombieDismissed") ? 1 : 0);
+        rig.home->hideZombieBanner();
+        QCOMPARE(spies.at(QStringLiteral("zombieDismissed"))->count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeNotificationsTest)
+#include "tst_home_notifications.moc"
