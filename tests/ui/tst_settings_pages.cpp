@@ -85,7 +85,10 @@ class SettingsPagesTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        // Every warning fails the test but one Qt prints of itself when a frame comes late, as it does on
+        // a slow or loaded machine.
+        QTest::failOnWarning(QRegularExpression(
+            QStringLiteral("^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$).*")));
         m_rig = std::make_unique<SettingsRig>();
         m_rig->open(SettingsRig::profile(3, QStringLiteral("Семья")), routing(), QStringLiteral("s2"));
         m_palette = std::make_unique<KivPalette>(m_rig->theme, [] { return false; });
