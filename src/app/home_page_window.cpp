@@ -2,8 +2,8 @@
 #include "app/home_page_state.h"
 
 #include "app/task_guards.h"
+#include "desktop/app_window.h"
 #include "desktop/kiv_tray.h"
-#include "platform/app_window.h"
 
 QCoro::Task<> HomePageState::onCloseRequest() {
     if (_closeDialogOpen)

@@ -1,7 +1,7 @@
 #include "app/home_page_state.h"
+#include "app/home_tray.h"
 #include "core/spawn.h"
 #include "core/wait_for.h"
-#include "desktop/home_tray.h"
 #include "support/fake_tray_icon.h"
 #include "support/home_rig.h"
 
@@ -147,7 +147,8 @@ private Q_SLOTS:
         spawn(rig.home->_exitApp());
         QTRY_COMPARE(rig.tunnel->stopGates.waiting(), 1);
         QTRY_COMPARE(rig.quits, 1);
-        QVERIFY(rig.journal.indexOf(QStringLiteral("tunnel killed")) < rig.journal.indexOf(QStringLiteral("quit")));
+        QVERIFY(rig.journal.indexOf(QStringLiteral("tunnel killed")) <
+                rig.journal.indexOf(QStringLiteral("quit")));
         QVERIFY(!rig.home->tunnelRunning());
         rig.tunnel->stopGates.next()->open();
     }

@@ -1,7 +1,7 @@
 #include "home_rig.h"
 
-#include "app/vpn_ui_state.h"
-#include "desktop/home_tray.h"
+#include "app/home_tray.h"
+#include "model/vpn_ui_state.h"
 
 #include <QFile>
 
@@ -49,7 +49,8 @@ QString writtenFile(const QString& path, const QByteArray& content) {
 } // namespace
 
 HomeRig::HomeRig(Options options)
-    : prefsPath(writtenFile(dir.filePath(QStringLiteral("prefs.json")), options.preferences)), prefs(prefsPath) {
+    : prefsPath(writtenFile(dir.filePath(QStringLiteral("prefs.json")), options.preferences)),
+      prefs(prefsPath) {
     FakeHomeParts fakes(journal);
     tunnel = fakes.tunnel;
     service = fakes.service;
