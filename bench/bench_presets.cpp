@@ -1,7 +1,7 @@
 // What a profile with very many presets costs on the event loop: reading the service's answer, seeding
 // the routing choices from it, and carrying the choices over to a refreshed profile.
-#include "api/kiv_profile.h"
 #include "api/service_answer.h"
+#include "model/kiv_profile.h"
 #include "platform/preference_store.h"
 #include "vpn/routing_prefs.h"
 

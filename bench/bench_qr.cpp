@@ -1,8 +1,8 @@
 // Decode time of QR key images, how long the event loop stalls while a large photo is decoded, and how
 // soon a JPEG of too many scans fails. Prints figures; asserts nothing.
 #include "core/wait_for.h"
-#include "vpn/jpeg_luma.h"
-#include "vpn/qr_decode.h"
+#include "keys/jpeg_luma.h"
+#include "keys/qr_decode.h"
 
 #include "../tests/support/qr_images.h"
 

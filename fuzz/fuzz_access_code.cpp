@@ -1,7 +1,7 @@
 // Text and links a user brings a key in: whatever comes back is no key or a key in its canonical form.
 #include "harness.h"
 
-#include "vpn/access_code_parser.h"
+#include "keys/access_code_parser.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;

@@ -2,8 +2,8 @@
 // the routing state, with and without a profile, and the theme.
 #include "harness.h"
 
-#include "api/kiv_profile.h"
 #include "core/json_reader.h"
+#include "model/kiv_profile.h"
 #include "platform/preference_store.h"
 #include "theme/kiv_theme.h"
 #include "vpn/routing_prefs.h"

@@ -2,7 +2,7 @@
 // caller shows.
 #include "harness.h"
 
-#include "vpn/qr_decode.h"
+#include "keys/qr_decode.h"
 
 #include <stdexcept>
 

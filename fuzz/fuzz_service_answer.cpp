@@ -2,8 +2,8 @@
 // document the client writes from the profile: the document must read back as JSON with its blocks.
 #include "harness.h"
 
-#include "api/kiv_profile.h"
 #include "api/service_answer.h"
+#include "model/kiv_profile.h"
 #include "vpn/singbox_config.h"
 
 #include <iterator>

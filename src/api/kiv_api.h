@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/kiv_profile.h"
 #include "api/reply_limits.h"
+#include "model/kiv_profile.h"
 
 #include <nlohmann/json.hpp>
 

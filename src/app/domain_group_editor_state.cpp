@@ -1,6 +1,6 @@
 #include "app/domain_group_editor_state.h"
 
-#include "vpn/domain_normalize.h"
+#include "model/domain_normalize.h"
 
 #include <QHash>
 #include <QVariantMap>

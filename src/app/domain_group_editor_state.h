@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vpn/routing_state.h"
+#include "model/routing_state.h"
 
 #include <QObject>
 #include <QString>

@@ -6,8 +6,8 @@
 #include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
-#include "vpn/access_code_parser.h"
-#include "vpn/qr_decode.h"
+#include "keys/access_code_parser.h"
+#include "keys/qr_decode.h"
 
 #include <exception>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "api/kiv_profile.h"
 #include "app/access_key_store.h"
 #include "app/exclusive_runner.h"
 #include "app/home_page_timing.h"
@@ -10,9 +9,10 @@
 #include "app/property_announcer.h"
 #include "app/secret_store.h"
 #include "app/session_clock.h"
-#include "app/vpn_ui_state.h"
 #include "core/completion_latch.h"
-#include "vpn/routing_state.h"
+#include "model/kiv_profile.h"
+#include "model/routing_state.h"
+#include "model/vpn_ui_state.h"
 
 #include <QCoroTask>
 #include <QObject>

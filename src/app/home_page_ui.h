@@ -1,13 +1,12 @@
 #pragma once
 
-#include "api/kiv_profile.h"
-#include "desktop/kiv_tray.h"
-#include "vpn/routing_state.h"
+#include "model/close_action.h"
+#include "model/deep_link_source.h"
+#include "model/kiv_profile.h"
+#include "model/routing_state.h"
 
 #include <QCoroTask>
-#include <QObject>
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -61,19 +60,4 @@ public:
     virtual QCoro::Task<> focusWindow() = 0;
     // The close dialog; none when it was closed without an answer (Escape).
     virtual QCoro::Task<std::optional<CloseAnswer>> askClose(CloseDialogTexts texts) = 0;
-};
-
-// Links of the kiv scheme: the one that started the program and those that arrive later.
-class DeepLinkSource : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual QCoro::Task<std::optional<QUrl>> initialLink() = 0;
-    // Stops taking links, so that they reach the next client to start.
-    virtual void release() {}
-
-Q_SIGNALS:
-    void linkArrived(const QUrl& link);
-    // Another start of the program asked this client to exit.
-    void exitRequested();
 };

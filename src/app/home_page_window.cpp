@@ -3,8 +3,8 @@
 
 #include "app/home_texts.h"
 #include "app/task_guards.h"
+#include "desktop/app_window.h"
 #include "desktop/kiv_tray.h"
-#include "platform/app_window.h"
 
 QCoro::Task<> HomePageState::onCloseRequest() {
     if (_closeDialogOpen)

@@ -1,10 +1,10 @@
 #include "app/home_screen.h"
 
+#include "app/home_tray.h"
 #include "app/kiv_app.h"
 #include "core/spawn.h"
-#include "desktop/home_tray.h"
-#include "platform/app_window.h"
-#include "platform/tray_icon.h"
+#include "desktop/app_window.h"
+#include "desktop/tray_icon.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>

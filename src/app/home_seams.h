@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api/kiv_api.h"
-#include "api/kiv_profile.h"
 #include "core/ordered_set.h"
-#include "vpn/proxy_mode.h"
+#include "model/kiv_profile.h"
+#include "model/proxy_mode.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/kiv_app.h"
 
-#include "platform/app_window.h"
+#include "desktop/app_window.h"
 #include "theme/kiv_theme.h"
 
 #include <QQmlContext>

@@ -6,10 +6,10 @@
 #include "app/window_capture.h"
 #include "core/wait_for.h"
 #include "desktop/single_instance_links.h"
+#include "desktop/system_theme.h"
 #include "desktop/system_tray_icon.h"
 #include "platform/app_paths.h"
 #include "platform/preference_store.h"
-#include "platform/system_theme.h"
 #include "theme/kiv_theme.h"
 
 #include <QApplication>

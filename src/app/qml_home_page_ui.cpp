@@ -1,7 +1,7 @@
 #include "app/qml_home_page_ui.h"
 
 #include "app/settings_page_state.h"
-#include "platform/app_window.h"
+#include "desktop/app_window.h"
 
 #include <QClipboard>
 #include <QFileDialog>

@@ -5,7 +5,7 @@
 
 #include "core/completion_latch.h"
 #include "core/spawn.h"
-#include "vpn/domain_normalize.h"
+#include "model/domain_normalize.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -1,5 +1,5 @@
 #include "cli/command.h"
-#include "vpn/domain_normalize.h"
+#include "model/domain_normalize.h"
 
 namespace {
 

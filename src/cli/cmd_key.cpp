@@ -1,6 +1,6 @@
 #include "cli/command.h"
 
-#include "vpn/access_code_parser.h"
+#include "keys/access_code_parser.h"
 
 namespace {
 // The code is printed on purpose: the user asked for it to be read from their own text.

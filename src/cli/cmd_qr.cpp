@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "core/wait_for.h"
-#include "vpn/qr_decode.h"
+#include "keys/qr_decode.h"
 
 namespace {
 int run(const QStringList& args) {

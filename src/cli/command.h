@@ -10,12 +10,14 @@
 //   exit 64 bad usage, with the usage text on stderr
 // JSON output: 2-space indentation, keys in the stated order, sets printed sorted.
 
+#include "cli/arguments.h"
+
 #include <nlohmann/json.hpp>
 
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace cli {
 
@@ -32,6 +34,11 @@ public:
     explicit CommandRegistration(const Command& command);
 };
 
+// Prints every command's usage line.
+void printUsage(FILE* out);
+// The registered command of that name, or null.
+const Command* findCommand(const QString& name);
+
 // Prints "usage: kivctl <name> <usage>" (and the message when given) on stderr; returns BadUsage.
 int usageError(const char* commandName, const QString& message = {});
 // Prints the message on stderr; returns the code.
@@ -43,24 +50,5 @@ void printLine(const QString& line);
 
 // Reads a whole file; throws std::runtime_error naming the file and the system's reason.
 QByteArray readFile(const QString& path);
-
-// A minimal argument reader: options "--name VALUE" (repeatable) and flags "--name".
-class Arguments {
-public:
-    // valueOptions take a value, flags do not; anything else starting with "--" is an error.
-    Arguments(const QStringList& args, const QStringList& valueOptions, const QStringList& flags);
-    bool ok() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }
-    QStringList positional() const { return m_positional; }
-    bool has(const QString& name) const;
-    QString value(const QString& name) const;      // the last value given, or empty
-    QStringList values(const QString& name) const; // every value given, in order
-
-private:
-    QString m_error;
-    QStringList m_positional;
-    QStringList m_flags;
-    QList<QPair<QString, QString>> m_ordered;
-};
 
 } // namespace cli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/kiv_profile.h"
+#include "model/kiv_profile.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "cli/command.h"
 #include "core/ordered_set.h"
-#include "vpn/proxy_mode.h"
+#include "model/proxy_mode.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,8 @@
 #include "desktop/kiv_tray.h"
 
+#include "core/completion_latch.h"
 #include "core/spawn.h"
-#include "platform/app_window.h"
+#include "desktop/app_window.h"
 #include "platform/preference_store.h"
 
 #include <exception>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/vpn_ui_state.h"
-#include "core/completion_latch.h"
-#include "platform/tray_icon.h"
+#include "desktop/tray_icon.h"
+#include "model/close_action.h"
+#include "model/vpn_ui_state.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -16,6 +16,7 @@
 #include <optional>
 
 class AppWindow;
+class CompletionLatch;
 class PreferenceStore;
 
 // A server as the tray menu offers it.
@@ -82,9 +83,6 @@ private:
     // Tail of the serial queue of icon updates: opens when the last queued update has ended.
     std::shared_ptr<CompletionLatch> _iconChain;
 };
-
-// What closing the main window does, stored under "close_action".
-enum class CloseAction { ask, hide, exit };
 
 QCoro::Task<> showAndFocusWindow(AppWindow& window);
 QCoro::Task<> saveCloseAction(PreferenceStore& store, CloseAction action);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/home_page_ui.h"
+#include "model/deep_link_source.h"
 
 #include <QLocalServer>
 #include <QString>

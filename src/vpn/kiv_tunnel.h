@@ -1,10 +1,10 @@
 #pragma once
 
-#include "api/kiv_profile.h"
 #include "core/ordered_set.h"
+#include "model/kiv_profile.h"
+#include "model/proxy_mode.h"
 #include "platform/app_paths.h"
 #include "platform/tool_runner.h"
-#include "vpn/proxy_mode.h"
 #include "vpn/singbox_process.h"
 
 #include <QCoroTask>

@@ -2,8 +2,8 @@
 
 #include "core/json_reader.h"
 #include "core/json_text.h"
+#include "model/domain_normalize.h"
 #include "platform/preference_store.h"
-#include "vpn/domain_normalize.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/kiv_profile.h"
-#include "vpn/routing_state.h"
+#include "model/kiv_profile.h"
+#include "model/routing_state.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "vpn/singbox_config.h"
 
 #include "core/json_text.h"
-#include "vpn/discord_routes.h"
-#include "vpn/domain_normalize.h"
-#include "vpn/telegram_routes.h"
+#include "model/discord_routes.h"
+#include "model/domain_normalize.h"
+#include "model/telegram_routes.h"
 
 #include <algorithm>
 

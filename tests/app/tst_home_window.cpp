@@ -1,7 +1,7 @@
 #include "app/home_page_state.h"
+#include "app/home_tray.h"
 #include "core/spawn.h"
 #include "core/wait_for.h"
-#include "desktop/home_tray.h"
 #include "support/fake_tray_icon.h"
 #include "support/home_rig.h"
 

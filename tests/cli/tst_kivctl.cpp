@@ -51,6 +51,17 @@ private Q_SLOTS:
         QTest::newRow("config without profile")
             << QStringList{"config", "--mode", "whitelist"} << QByteArray() << 64 << QByteArray()
             << "usage: kivctl config";
+        QTest::newRow("config, option without its value")
+            << QStringList{"config", "--profile"} << QByteArray() << 64 << QByteArray()
+            << "kivctl config: --profile needs a value\nusage: kivctl config";
+        QTest::newRow("config, unknown option")
+            << QStringList{"config", "--profile", sample, "--colour", "red"} << QByteArray() << 64
+            << QByteArray() << "kivctl config: unknown option --colour\nusage: kivctl config";
+        QTest::newRow("no command") << QStringList{} << QByteArray() << 64 << QByteArray()
+                                    << "usage: kivctl <command> [arguments]";
+        QTest::newRow("option for a command")
+            << QStringList{"--profile", sample} << QByteArray() << 64 << QByteArray()
+            << "kivctl: unknown command --profile\nusage: kivctl <command> [arguments]";
         QTest::newRow("config with unknown mode")
             << QStringList{"config", "--profile", sample, "--mode", "grey"} << QByteArray() << 64
             << QByteArray() << "--mode";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/kiv_profile.h"
+#include "model/kiv_profile.h"
 #include "vpn/singbox_process.h"
 
 // Values shared by the tests and benchmarks that start the stand-in engine.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/app_window.h"
+#include "desktop/app_window.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "home_rig.h"
 
-#include "app/vpn_ui_state.h"
-#include "desktop/home_tray.h"
+#include "app/home_tray.h"
+#include "model/vpn_ui_state.h"
 #include "view_changes.h"
 
 #include <QFile>

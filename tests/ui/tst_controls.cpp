@@ -1,4 +1,4 @@
-#include "app/vpn_ui_state.h"
+#include "model/vpn_ui_state.h"
 #include "theme/color_scheme.h"
 
 #include <QAccessible>

@@ -1,5 +1,5 @@
 #include "app/kiv_app.h"
-#include "platform/app_window.h"
+#include "desktop/app_window.h"
 #include "platform/preference_store.h"
 #include "theme/kiv_theme.h"
 

@@ -1,6 +1,6 @@
-#include "vpn/discord_routes.h"
+#include "model/discord_routes.h"
 
-#include "vpn/domain_match.h"
+#include "model/domain_match.h"
 
 const QStringList& DiscordRoutes::domains() {
     static const QStringList names{

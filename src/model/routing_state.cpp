@@ -1,9 +1,9 @@
-#include "vpn/routing_state.h"
+#include "model/routing_state.h"
 
-#include "api/kiv_profile.h"
 #include "core/json_text.h"
-#include "vpn/discord_routes.h"
-#include "vpn/domain_normalize.h"
+#include "model/discord_routes.h"
+#include "model/domain_normalize.h"
+#include "model/kiv_profile.h"
 
 #include <QSet>
 

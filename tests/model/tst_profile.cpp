@@ -1,4 +1,4 @@
-#include "api/kiv_profile.h"
+#include "model/kiv_profile.h"
 
 #include <QFile>
 #include <QTest>

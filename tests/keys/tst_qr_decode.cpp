@@ -1,5 +1,5 @@
 #include "core/wait_for.h"
-#include "vpn/qr_decode.h"
+#include "keys/qr_decode.h"
 
 #include "support/qr_images.h"
 

@@ -1,4 +1,4 @@
-#include "platform/tray_icon.h"
+#include "desktop/tray_icon.h"
 
 void TrayIcon::subscribe(TrayListener* listener) {
     if (!m_listeners.contains(listener))

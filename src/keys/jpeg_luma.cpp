@@ -1,4 +1,4 @@
-#include "vpn/jpeg_luma.h"
+#include "keys/jpeg_luma.h"
 
 #include <QString>
 
@@ -102,8 +102,7 @@ Outcome decode(jpeg_decompress_struct& info, Session& session, QByteArrayView by
 std::optional<LumaImage> jpegLuma(QByteArrayView bytes, const JpegBounds& bounds) {
     // The start marker alone makes a JPEG, to libjpeg and to the image plugin alike: both pass over
     // stray bytes after it. libjpeg takes the length as unsigned long, 32 bits wide on Windows.
-    if (!bytes.startsWith("\xFF\xD8") ||
-        quint64(bytes.size()) > std::numeric_limits<unsigned long>::max())
+    if (!bytes.startsWith("\xFF\xD8") || quint64(bytes.size()) > std::numeric_limits<unsigned long>::max())
         return std::nullopt;
     Session session{};
     session.maxScans = bounds.maxScans;

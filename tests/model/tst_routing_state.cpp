@@ -1,5 +1,5 @@
-#include "api/kiv_profile.h"
-#include "vpn/routing_state.h"
+#include "model/kiv_profile.h"
+#include "model/routing_state.h"
 
 #include <QtTest>
 

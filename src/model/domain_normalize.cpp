@@ -1,4 +1,4 @@
-#include "vpn/domain_normalize.h"
+#include "model/domain_normalize.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "vpn/qr_decode.h"
+#include "keys/qr_decode.h"
 
-#include "vpn/access_code_parser.h"
-#include "vpn/jpeg_luma.h"
-#include "vpn/picture_file.h"
+#include "keys/access_code_parser.h"
+#include "keys/jpeg_luma.h"
+#include "keys/picture_file.h"
 
 #include <QBuffer>
 #include <QCoroFuture>

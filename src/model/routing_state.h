@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ordered_set.h"
-#include "vpn/proxy_mode.h"
+#include "model/proxy_mode.h"
 
 #include <nlohmann/json.hpp>
 

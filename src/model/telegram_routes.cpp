@@ -1,6 +1,6 @@
-#include "vpn/telegram_routes.h"
+#include "model/telegram_routes.h"
 
-#include "vpn/domain_match.h"
+#include "model/domain_match.h"
 
 const QStringList& TelegramRoutes::domains() {
     static const QStringList names{

@@ -1,4 +1,4 @@
-#include "platform/app_window.h"
+#include "desktop/app_window.h"
 
 #include <QEvent>
 #include <QQuickWindow>

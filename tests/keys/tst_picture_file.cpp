@@ -1,4 +1,4 @@
-#include "vpn/picture_file.h"
+#include "keys/picture_file.h"
 
 #include <QFile>
 #include <QFuture>

@@ -1,4 +1,4 @@
-#include "vpn/jpeg_luma.h"
+#include "keys/jpeg_luma.h"
 
 #include "support/qr_images.h"
 

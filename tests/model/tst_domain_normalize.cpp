@@ -1,6 +1,6 @@
-#include "vpn/discord_routes.h"
-#include "vpn/domain_normalize.h"
-#include "vpn/telegram_routes.h"
+#include "model/discord_routes.h"
+#include "model/domain_normalize.h"
+#include "model/telegram_routes.h"
 
 #include <QTest>
 

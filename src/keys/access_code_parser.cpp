@@ -1,4 +1,4 @@
-#include "vpn/access_code_parser.h"
+#include "keys/access_code_parser.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "desktop/home_tray.h"
+#include "app/home_tray.h"
 
 #include "app/home_page_state.h"
 #include "core/spawn.h"
-#include "platform/app_window.h"
-#include "platform/tray_icon.h"
+#include "desktop/app_window.h"
+#include "desktop/tray_icon.h"
 
 KivHomeTray::KivHomeTray(HomePageState& home, std::unique_ptr<TrayIcon> icon, AppWindow& window,
                          KivTrayTiming timing)

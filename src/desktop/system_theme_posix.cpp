@@ -1,4 +1,4 @@
-#include "platform/system_theme.h"
+#include "desktop/system_theme.h"
 
 #include <QGuiApplication>
 #include <QPalette>

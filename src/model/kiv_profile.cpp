@@ -1,7 +1,7 @@
-#include "api/kiv_profile.h"
+#include "model/kiv_profile.h"
 
 #include "core/json_text.h"
-#include "vpn/domain_normalize.h"
+#include "model/domain_normalize.h"
 
 #include <algorithm>
 #include <climits>
