@@ -43,7 +43,7 @@ QString toggleLabel(VpnUiState state) {
 QString menuKeyFor(VpnUiState state, bool showServers, const QList<TrayEndpoint>& endpoints,
                    const std::optional<QString>& selectedId) {
     QStringList parts{vpnUiStateName(state),
-                      showServers ? QStringLiteral("servers") : QStringLiteral("noseervers")};
+                      showServers ? QStringLiteral("servers") : QStringLiteral("noservers")};
     if (showServers) {
         parts.append(selectedId.value_or(QString()));
         for (const TrayEndpoint& endpoint : endpoints)

@@ -133,16 +133,16 @@ private Q_SLOTS:
         QTest::newRow("connected, no servers")
             << VpnUiState::connected << 0 << std::optional<QString>(QStringLiteral("b"))
             << head + QStringList{QStringLiteral("toggle=Отключить")} + tail
-            << QStringLiteral("connected|noseervers");
+            << QStringLiteral("connected|noservers");
         QTest::newRow("idle with servers")
             << VpnUiState::idle << 3 << std::optional<QString>(QStringLiteral("b"))
-            << head + QStringList{connect} + tail << QStringLiteral("idle|noseervers");
+            << head + QStringList{connect} + tail << QStringLiteral("idle|noservers");
         QTest::newRow("connecting") << VpnUiState::connecting << 3
                                     << std::optional<QString>(QStringLiteral("b"))
                                     << head + QStringList{QStringLiteral("toggle=Отменить")} + tail
-                                    << QStringLiteral("connecting|noseervers");
+                                    << QStringLiteral("connecting|noservers");
         QTest::newRow("failed") << VpnUiState::failed << 3 << std::optional<QString>(QStringLiteral("b"))
-                                << head + QStringList{connect} + tail << QStringLiteral("failed|noseervers");
+                                << head + QStringList{connect} + tail << QStringLiteral("failed|noservers");
     }
 
     void menuFollowsTheState() {
