@@ -107,11 +107,7 @@ private Q_SLOTS:
         RoadRig road;
         QVERIFY(road.fixture.isValid());
         HomePageState& home = *road.home;
-        home.attach();
-        QTRY_VERIFY(!home.booting());
-        home.pressPower();
-        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::connected, 15000);
-        const qint64 engine = road.fixture.engineStarts().value(0).pid;
+        const qint64 engine = road.connect();
         QVERIFY(engine > 0 && StandinState::isAlive(engine));
 
         int quits = 0;

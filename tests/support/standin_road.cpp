@@ -6,6 +6,7 @@
 #include "core/wait_for.h"
 
 #include <QFile>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -43,6 +44,16 @@ RoadRig::RoadRig(Options options)
     parts.window = &window;
     parts.quit = [this] { whenQuit(); };
     home = std::make_unique<HomePageState>(prefs, std::move(parts));
+}
+
+qint64 RoadRig::connect() {
+    home->attach();
+    if (!QTest::qWaitFor([this] { return !home->booting(); }))
+        return 0;
+    home->pressPower();
+    if (!QTest::qWaitFor([this] { return home->state() == VpnUiState::connected; }, 15000))
+        return 0;
+    return fixture.engineStarts().value(0).pid;
 }
 
 RoadRig::~RoadRig() {

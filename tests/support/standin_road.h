@@ -30,6 +30,10 @@ public:
     // Disposes the controller and waits for its last stop, so no engine outlives the test.
     ~RoadRig();
 
+    // Attaches, waits for start-up and connects with the power button: the engine's process id, or 0 when
+    // start-up did not end or the client did not connect.
+    qint64 connect();
+
     static HomePartsTiming fastTiming();
     // The sample profile document of the test data.
     static QByteArray sampleProfile();
