@@ -1,0 +1,159 @@
+// What the client costs while a tunnel is up and nothing happens: the real window, controller and parts
+// over the stand-in engine and the test service (both processes of their own), with the production times.
+// Measures the process's CPU time over a span with the window shown, then over a span hidden to the tray, as
+// a share of one core, and counts in each span the frames drawn and the controller's change notifications by
+// property. Prints figures; asserts nothing. Usage: bench_connected_cpu [seconds per span, default 60]
+#include "app/home_page_parts.h"
+#include "app/home_screen.h"
+#include "app/kiv_app.h"
+#include "core/wait_for.h"
+#include "platform/preference_store.h"
+#include "support/fake_tray_icon.h"
+#include "support/home_fakes.h"
+#include "support/standin_fixture.h"
+#include "support/standin_road.h"
+#include "theme/kiv_theme.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QMetaProperty>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Spies on the notify signal of each property of the object, by property name.
+std::map<QString, std::unique_ptr<QSignalSpy>> spyOnEveryProperty(QObject& object) {
+    std::map<QString, std::unique_ptr<QSignalSpy>> spies;
+    const QMetaObject* meta = object.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal())
+            spies[QString::fromLatin1(property.name())] =
+                std::make_unique<QSignalSpy>(&object, property.notifySignal());
+    }
+    return spies;
+}
+
+void measure(const char* what, int seconds, QQuickWindow& window, HomePageState& home) {
+    int frames = 0;
+    const auto counting = QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    const auto spies = spyOnEveryProperty(home);
+    QElapsedTimer wall;
+    const double cpuBefore = cpuSeconds();
+    wall.start();
+    // An event loop of its own: QTest::qWait would wake the process a hundred times a second.
+    QEventLoop idle;
+    QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double cpu = cpuSeconds() - cpuBefore;
+    const double wallSeconds = double(wall.elapsed()) / 1000.0;
+    QObject::disconnect(counting);
+    std::printf("%s, %.1f s\n", what, wallSeconds);
+    std::printf("  CPU time                %8.3f s = %.3f %% of one core\n", cpu, 100.0 * cpu / wallSeconds);
+    std::printf("  frames drawn            %8d\n", frames);
+    for (const auto& [name, spy] : spies)
+        if (!spy->isEmpty())
+            std::printf("  notifications %-18s %d\n", qPrintable(name), int(spy->count()));
+}
+
+// The test service in a process of its own, so that answering the client costs the client nothing here;
+// its base URL, or empty when it did not start.
+QString startService(QProcess& service, const QTemporaryDir& dir) {
+    const nlohmann::json script{{"/api/profile", {{"body", RoadRig::sampleProfile().toStdString()}}},
+                                {"/api/presence", {{"body", {{"ok", true}}}}}};
+    QFile file(dir.filePath(QStringLiteral("service.json")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(script.dump())) < 0)
+        return {};
+    file.close();
+    service.start(QStringLiteral(KIV_TEST_BIN_DIR "/test_service"), {file.fileName()});
+    if (!service.waitForReadyRead(10000))
+        return {};
+    const QByteArray line = service.readLine().trimmed();
+    const QByteArray prefix = "listening on ";
+    // Requests it prints are of no interest; unread, they would fill the pipe.
+    service.setReadChannel(QProcess::StandardOutput);
+    QObject::connect(&service, &QProcess::readyReadStandardOutput, &service,
+                     [&service] { service.readAll(); });
+    return line.startsWith(prefix) ? QString::fromUtf8(line.mid(prefix.size())) : QString();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
+    if (seconds <= 0) {
+        std::fprintf(stderr, "usage: bench_connected_cpu [seconds per span]\n");
+        return 2;
+    }
+
+    StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
+    QTemporaryDir dir;
+    QProcess service;
+    const QString serviceUrl = startService(service, dir);
+    if (serviceUrl.isEmpty()) {
+        std::fprintf(stderr, "the test service did not start\n");
+        return 1;
+    }
+
+    PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+    KivThemeController theme(prefs);
+    theme.load();
+    KivApp kivApp(theme, [] { return false; });
+    if (!kivApp.load()) {
+        std::fprintf(stderr, "the main window did not load\n");
+        return 1;
+    }
+
+    AppPaths paths = fixture.paths();
+    paths.environment.insert(QStringLiteral("KIV_SERVICE_URL"), serviceUrl);
+    HomePageParts parts = makeHomePageParts(paths);
+    auto secrets = std::make_unique<MemorySecretStore>();
+    secrets->entries.insert(QStringLiteral("access_code"), QStringLiteral("HR4V9TZQ"));
+    parts.secrets = std::move(secrets);
+    parts.theme = &theme;
+    HomeScreen screen(
+        kivApp, prefs, std::move(parts), [] { return std::make_unique<FakeTrayIcon>(); }, [] {});
+    screen.start();
+    HomePageState& home = screen.state();
+    QQuickWindow* window = kivApp.window();
+    if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor([&home] { return !home.booting(); })) {
+        std::fprintf(stderr, "start-up did not end\n");
+        return 1;
+    }
+    home.pressPower();
+    if (!QTest::qWaitFor([&home] { return home.state() == VpnUiState::connected; }, 30000)) {
+        std::fprintf(stderr, "the client did not connect: %s\n", qPrintable(home.detail()));
+        return 1;
+    }
+    std::printf("connected over the stand-in engine; platform %s\n",
+                qPrintable(QApplication::platformName()));
+    // The first report and the first frames after connecting are not the steady state.
+    QTest::qWait(3000);
+    measure("window shown", seconds, *window, home);
+    window->hide();
+    measure("hidden to the tray", seconds, *window, home);
+    waitForTask(screen.shutDown());
+    return 0;
+}
