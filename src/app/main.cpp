@@ -114,7 +114,6 @@ int main(int argc, char* argv[]) {
             QObject::connect(&home.state(), &HomePageState::bootingChanged, window, capture);
     }
     const int exitCode = app.exec();
-    qCInfo(lcUi) << "exit requested; stopping the tunnel";
     // The engine must not outlive the client: the stop runs before the process ends.
     waitForTask(home.shutDown());
     qCInfo(lcUi) << "exit with code" << exitCode;
