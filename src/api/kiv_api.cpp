@@ -3,6 +3,7 @@
 #include "api/reply_limits.h"
 #include "api/reply_wait.h"
 #include "api/service_answer.h"
+#include "api/service_log.h"
 #include "api/service_request.h"
 #include "core/failure.h"
 #include "core/json_text.h"
@@ -40,18 +41,26 @@ QCoro::Task<Json> KivApi::_post(QString path, Json body) const {
     const auto finished = [reply] { return reply->isFinished(); };
     co_await waitForReply(reply, finished);
 
-    if (!limits->breach().isEmpty())
+    // The outcome only: the request carries the key and the answer the server credentials.
+    if (!limits->breach().isEmpty()) {
+        qCInfo(lcService).noquote() << "POST" << path << "failed:" << limits->breach();
         throw std::runtime_error(limits->breach().toStdString());
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    if (!status.isValid()) {
+        qCInfo(lcService).noquote() << "POST" << path << "failed:" << reply->errorString();
         throw std::runtime_error(reply->errorString().toStdString());
+    }
+    qCInfo(lcService).noquote() << "POST" << path << "answered HTTP" << status.toInt();
     Json answer = readServiceAnswer(reply->readAll(), reply->rawHeader("Content-Type"));
     if (status.toInt() >= 400)
         throw ServiceFailure(failureMessage(answer, status.toInt()));
-    if (!answer.is_object())
+    if (!answer.is_object()) {
+        qCInfo(lcService).noquote() << "POST" << path << "answer is not a JSON object";
         throw std::runtime_error(QStringLiteral("The service's answer to %1 is not a JSON object but %2")
                                      .arg(path, QString::fromUtf8(answer.type_name()))
                                      .toStdString());
+    }
     co_return answer;
 }
 

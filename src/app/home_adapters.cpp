@@ -2,8 +2,31 @@
 
 #include "api/kiv_api.h"
 #include "api/kiv_presence.h"
+#include "platform/log_mask.h"
 #include "platform/tool_runner.h"
 #include "vpn/kiv_tunnel.h"
+
+namespace {
+
+// The key goes out with every call and the profile brings each server's credentials: all stay out of the
+// log from the moment the client holds them.
+void hideProfileSecrets(const KivProfile& profile) {
+    LogMask& mask = logMask();
+    mask.hide(profile.code);
+    for (const KivEndpoint& endpoint : profile.endpoints) {
+        mask.hide(endpoint.uuid);
+        mask.hide(endpoint.publicKey);
+        mask.hide(endpoint.shortId);
+    }
+}
+
+QCoro::Task<KivProfile> fetchHidingSecrets(const KivApi& api, QString code, QString deviceId) {
+    KivProfile profile = co_await api.fetchProfile(std::move(code), std::move(deviceId));
+    hideProfileSecrets(profile);
+    co_return profile;
+}
+
+} // namespace
 
 KivTunnelAdapter::KivTunnelAdapter(std::unique_ptr<KivTunnel> tunnel, std::unique_ptr<ToolRunner> tools)
     : m_tools(std::move(tools)), m_tunnel(std::move(tunnel)) {}
@@ -48,10 +71,12 @@ KivApiAdapter::KivApiAdapter(std::unique_ptr<KivApi> api) : m_api(std::move(api)
 KivApiAdapter::~KivApiAdapter() = default;
 
 QCoro::Task<KivProfile> KivApiAdapter::fetchProfile(QString code, QString deviceId) {
-    return m_api->fetchProfile(std::move(code), std::move(deviceId));
+    logMask().hide(code);
+    return fetchHidingSecrets(*m_api, std::move(code), std::move(deviceId));
 }
 
 QCoro::Task<KeyInfo> KivApiAdapter::lookupKey(QString code) {
+    logMask().hide(code);
     return m_api->lookupKey(std::move(code));
 }
 

@@ -2,6 +2,7 @@
 // and the engine's own exit.
 #include "app/home_page_state.h"
 
+#include "app/app_log.h"
 #include "app/home_texts.h"
 #include "app/task_guards.h"
 #include "core/failure.h"
@@ -41,6 +42,7 @@ QCoro::Task<> HomePageState::connectVpn(bool fromFailover) {
     const Guard guard(*this);
     if (!fromFailover)
         _failoverUsed = false;
+    qCInfo(lcUi) << (fromFailover ? "connect on another server" : "connect");
     _clearFailoverUi();
     _reconnectDebounce.stop();
     _show(VpnUiState::connecting, texts::connecting, QString());
@@ -73,6 +75,7 @@ QCoro::Task<> HomePageState::_attemptConnect(Guard guard, bool fromFailover) {
 }
 
 void HomePageState::_showTunnelUp(const KivProfile& profile, bool keepSessionStart) {
+    qCInfo(lcUi).noquote() << "connected through server" << _endpointOf(profile).id;
     _clearFailoverUi();
     _show(VpnUiState::connected, texts::connected, _endpointOf(profile).title);
     _markSessionConnected(keepSessionStart);
@@ -89,6 +92,7 @@ QCoro::Task<> HomePageState::_failAttempt(Guard guard, std::exception_ptr failur
     if (!guard.current())
         co_return;
     const QString text = failureText(failure);
+    qCWarning(lcUi).noquote() << "connect failed (" + failureKindName(failure) + "):" << text;
     _show(VpnUiState::failed, texts::noConnection, text);
     _clearSessionTimer();
     _refreshTray();
@@ -101,6 +105,7 @@ QCoro::Task<> HomePageState::_cancelConnect() {
     _clearFailoverUi();
     if (!_attached)
         co_return;
+    qCInfo(lcUi) << "connect cancelled";
     _show(VpnUiState::idle, texts::notConnected, texts::cancelled);
     _clearSessionTimer();
     co_await _teardownTunnel(false);
@@ -115,6 +120,7 @@ QCoro::Task<> HomePageState::disconnectVpn() {
     _failoverUsed = false;
     if (!_attached)
         co_return;
+    qCInfo(lcUi) << "disconnect";
     _disconnecting = true;
     _zombieVpn = false;
     _zombieDismissed = false;
@@ -131,11 +137,13 @@ QCoro::Task<> HomePageState::disconnectVpn() {
     if (!guard.current())
         co_return;
     if (!failure) {
+        qCInfo(lcUi) << "disconnected";
         _show(VpnUiState::idle, texts::notConnected, texts::disconnected);
         co_await ignoringFailure(_syncTrayAwait());
         co_return;
     }
     const QString text = failureText(failure);
+    qCWarning(lcUi).noquote() << "disconnect failed (" + failureKindName(failure) + "):" << text;
     _show(VpnUiState::failed, texts::disconnectFailed, text);
     co_await ignoringFailure(_syncTrayAwait());
     if (guard.alive())
@@ -170,6 +178,7 @@ QCoro::Task<> HomePageState::_reconnectIfNeeded() {
     }
     if (!_attached)
         co_return;
+    qCInfo(lcUi) << "reconnecting with changed settings";
     _show(VpnUiState::connecting, texts::reconnecting, _detail);
     _syncTray();
     _scheduleFailoverOffer(guard, profile);
@@ -222,6 +231,7 @@ QCoro::Task<> HomePageState::emergencyReset(bool fromBanner) {
     if (!guard.current())
         co_return;
     if (!failure) {
+        qCInfo(lcUi) << "emergency reset done";
         _zombieVpn = false;
         _zombieDismissed = false;
         _show(VpnUiState::idle, texts::notConnected, texts::vpnReset);
@@ -231,6 +241,7 @@ QCoro::Task<> HomePageState::emergencyReset(bool fromBanner) {
         co_return;
     }
     const QString text = failureText(failure);
+    qCWarning(lcUi).noquote() << "emergency reset failed (" + failureKindName(failure) + "):" << text;
     _zombieVpn = true;
     _zombieDismissed = false;
     _show(VpnUiState::failed, texts::noConnection, text);
@@ -255,6 +266,7 @@ void HomePageState::_onEngineExit() {
         return;
     spawn(_presence->stop(true), QStringLiteral("presence stop"));
     const bool wasConnected = _state == VpnUiState::connected;
+    qCInfo(lcUi) << "the engine ended by itself" << (wasConnected ? "while connected" : "while idle");
     if (wasConnected)
         _show(VpnUiState::failed, texts::noConnection, texts::tunnelFell);
     else

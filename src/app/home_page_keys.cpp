@@ -2,6 +2,7 @@
 // key and keys that arrive by link.
 #include "app/home_page_state.h"
 
+#include "app/app_log.h"
 #include "app/home_texts.h"
 #include "app/task_guards.h"
 #include "core/failure.h"
@@ -30,6 +31,7 @@ QCoro::Task<> HomePageState::login(QString text) {
     const Guard guard(*this);
     const std::optional<QString> code = AccessCodeParser::tryParse(text);
     if (!code) {
+        qCInfo(lcUi) << "login: the text holds no key";
         _status = texts::notAKey;
         _redraw();
         _showMessage(texts::keyShape);
@@ -45,6 +47,7 @@ QCoro::Task<> HomePageState::login(QString text) {
         co_return;
     if (failure) {
         const QString text = failureText(failure);
+        qCWarning(lcUi).noquote() << "login failed (" + failureKindName(failure) + "):" << text;
         _profile.reset();
         _status = texts::loginFailed;
         _detail = text;
@@ -142,6 +145,9 @@ QCoro::Task<> HomePageState::openLink(QUrl uri) {
     std::optional<QString> code = AccessCodeParser::fromUri(uri);
     if (!code)
         code = AccessCodeParser::tryParse(uri.toString());
+    // The scheme only: the rest of the link is the key.
+    qCInfo(lcUi).noquote() << "link received:" << uri.scheme()
+                           << (code ? "holds a key" : "holds no key; ignored");
     if (code)
         co_await applyLinkCode(*code);
 }
@@ -172,6 +178,7 @@ QCoro::Task<> HomePageState::applyLinkCode(QString code) {
         co_return;
     const auto busy = [this] { return _state == VpnUiState::connected || _state == VpnUiState::connecting; };
     if (_profile && _profile->code == code) {
+        qCInfo(lcUi) << "link key: the key in use";
         if (!busy())
             spawn(connectVpn(), QStringLiteral("connect"));
         co_return;
@@ -182,6 +189,8 @@ QCoro::Task<> HomePageState::applyLinkCode(QString code) {
         try {
             info = co_await _api->lookupKey(code);
         } catch (...) {
+            qCWarning(lcUi).noquote()
+                << "link key: lookup failed (" + failureKindName(std::current_exception()) + ")";
             if (guard.attached())
                 _showMessage(texts::linkKeyFailed + failureText(std::current_exception()));
             co_return;
@@ -192,6 +201,7 @@ QCoro::Task<> HomePageState::applyLinkCode(QString code) {
         const QString oldLabel = _labelOf(current.code, current.label);
         const QString question = texts::changeKeyQuestion(oldLabel, newLabel);
         const bool yes = co_await _ui->confirm(texts::changeKeyTitle, question, texts::change, texts::cancel);
+        qCInfo(lcUi) << "link key: a different key," << (yes ? "taken" : "declined");
         if (!yes || !guard.attached())
             co_return;
         ++_connectGen;

@@ -1,5 +1,6 @@
 #include "app/home_page_state.h"
 
+#include "app/app_log.h"
 #include "app/failover.h"
 #include "app/home_texts.h"
 #include "app/task_guards.h"
@@ -164,6 +165,7 @@ QCoro::Task<> HomePageState::_fetchProfile(QString code) {
         co_return;
     const RoutingState routing = RoutingPrefs::load(_prefs, profile);
     _ensureEndpointSelection(profile);
+    qCInfo(lcUi) << "profile adopted:" << profile.endpoints.size() << "servers";
     if (_attached) {
         _profile = profile;
         _routing = routing;

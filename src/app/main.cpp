@@ -1,4 +1,5 @@
 #include "api/service_url.h"
+#include "app/app_log.h"
 #include "app/app_options.h"
 #include "app/home_page_parts.h"
 #include "app/home_screen.h"
@@ -9,14 +10,20 @@
 #include "desktop/system_theme.h"
 #include "desktop/system_tray_icon.h"
 #include "platform/app_paths.h"
+#include "platform/file_logging.h"
+#include "platform/log_file.h"
+#include "platform/log_mask.h"
 #include "platform/preference_store.h"
 #include "theme/kiv_theme.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QSysInfo>
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv); // widgets serve the tray menu and the file dialog
@@ -47,6 +54,18 @@ int main(int argc, char* argv[]) {
     }
 
     const AppPaths paths = AppPaths::system();
+    // Only the client that holds the single instance writes the log; rendering runs do not touch it.
+    // QT_LOGGING_RULES brings the debug lines back.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    std::optional<LogFile> logFile;
+    std::optional<FileLogging> fileLogging;
+    if (!rendering) {
+        logFile.emplace(paths.logFile(), logMask());
+        fileLogging.emplace(*logFile);
+    }
+    qCInfo(lcUi).noquote() << "start-up: Kiv" << KIV_VERSION << "on" << QSysInfo::prettyProductName()
+                           << "with Qt" << qVersion();
+
     PreferenceStore store(paths.preferenceFile());
     KivThemeController theme(store);
     theme.load();
@@ -55,15 +74,17 @@ int main(int argc, char* argv[]) {
     try {
         parts = makeHomePageParts(paths);
     } catch (const ServiceUrlError& refused) {
-        std::fprintf(stderr, "%s\n", refused.what());
+        qCCritical(lcUi).noquote() << refused.what();
         return 1;
     }
     parts.links = links.get();
     parts.theme = &theme;
 
     KivApp kivApp(theme, &systemPrefersDark);
-    if (!kivApp.load())
+    if (!kivApp.load()) {
+        qCCritical(lcUi) << "the main window could not be loaded";
         return 1;
+    }
     QQuickWindow* window = kivApp.window();
     HomeScreen home(
         kivApp, store, std::move(parts), [] { return std::make_unique<SystemTrayIcon>(); },
@@ -95,5 +116,6 @@ int main(int argc, char* argv[]) {
     const int exitCode = app.exec();
     // The engine must not outlive the client: the stop runs before the process ends.
     waitForTask(home.shutDown());
+    qCInfo(lcUi) << "exit with code" << exitCode;
     return exitCode;
 }

@@ -1,8 +1,10 @@
 // kivctl: the command-line companion of Kiv, for support and power users.
+#include "cli/cli_log.h"
 #include "cli/command.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -10,6 +12,9 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kiv"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kiv"));
+    // The client's log goes to stderr here, warnings only: a command's own output is what it reports.
+    // QT_LOGGING_RULES (for example "kiv.*=true") brings the rest back.
+    QLoggingCategory::setFilterRules(QStringLiteral("kiv.*.debug=false\nkiv.*.info=false"));
 
     // Everything from the command's name on belongs to the command.
     QCommandLineParser parser;
@@ -35,5 +40,7 @@ int main(int argc, char* argv[]) {
         cli::printUsage(stderr);
         return cli::BadUsage;
     }
-    return command->run(args);
+    const int exitCode = command->run(args);
+    qCInfo(lcCli).noquote() << "kivctl" << name << "ended with exit code" << exitCode;
+    return exitCode;
 }

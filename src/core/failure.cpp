@@ -37,3 +37,25 @@ FailureKind failureKind(std::exception_ptr failure) {
         return FailureKind::other;
     }
 }
+
+QString failureKindName(std::exception_ptr failure) {
+    switch (failureKind(failure)) {
+    case FailureKind::tunnelBusy:
+        return QStringLiteral("tunnel busy");
+    case FailureKind::engineDidNotStart:
+        return QStringLiteral("engine did not start");
+    case FailureKind::other:
+        break;
+    }
+    if (!failure)
+        return QStringLiteral("other");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StateFailure&) {
+        return QStringLiteral("state");
+    } catch (const ServiceFailure&) {
+        return QStringLiteral("service");
+    } catch (...) {
+        return QStringLiteral("other");
+    }
+}

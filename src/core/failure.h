@@ -45,3 +45,5 @@ QString failureText(const std::exception& failure);
 QString failureText(std::exception_ptr failure);
 // FailureKind::other for all but a StateFailure of another kind, and for none.
 FailureKind failureKind(std::exception_ptr failure);
+// The kind as the log names it: "tunnel busy", "engine did not start", "state", "service" or "other".
+QString failureKindName(std::exception_ptr failure);

@@ -1,14 +1,14 @@
 #include "core/spawn.h"
 
+#include "core/core_log.h"
 #include "core/failure.h"
-
-#include <QDebug>
 
 namespace {
 
 void warnEscaped(const QString& what, const QString& failure) {
-    qWarning().noquote() << "Unhandled failure in"
-                         << (what.isEmpty() ? QStringLiteral("background task") : what) << ":" << failure;
+    qCWarning(lcCore).noquote() << "Unhandled failure in"
+                                << (what.isEmpty() ? QStringLiteral("background task") : what) << ":"
+                                << failure;
 }
 
 EscapedFailureReporter& reporter() {

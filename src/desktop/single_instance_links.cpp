@@ -1,5 +1,7 @@
 #include "desktop/single_instance_links.h"
 
+#include "desktop/desktop_log.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -41,8 +43,11 @@ std::unique_ptr<SingleInstanceLinks> SingleInstanceLinks::claim(const QString& s
     QLocalServer::removeServer(socketName);
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(socketName))
+    if (!server->listen(socketName)) {
+        qCWarning(lcDesktop).noquote()
+            << "links from later starts cannot be received:" << server->errorString();
         server.reset(); // links then reach only this start
+    }
     return std::unique_ptr<SingleInstanceLinks>(new SingleInstanceLinks(link, std::move(server)));
 }
 
@@ -83,12 +88,17 @@ void SingleInstanceLinks::acceptConnection() {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine(longestLink).trimmed();
                 if (line == exitRequest) {
+                    qCInfo(lcDesktop) << "another start asks this one to exit";
                     Q_EMIT exitRequested();
                     continue;
                 }
                 const QUrl link = QUrl::fromEncoded(line);
-                if (link.isValid() && link.scheme().compare(QLatin1String("kiv"), Qt::CaseInsensitive) == 0)
+                if (link.isValid() && link.scheme().compare(QLatin1String("kiv"), Qt::CaseInsensitive) == 0) {
+                    qCInfo(lcDesktop) << "another start handed over a link";
                     Q_EMIT linkArrived(link);
+                } else {
+                    qCInfo(lcDesktop) << "another start handed over a line that is not a link; ignored";
+                }
             }
             if (socket->bytesAvailable() > longestLink)
                 socket->abort(); // no line in sight: not one of ours

@@ -1,7 +1,9 @@
 #include "keys/qr_decode.h"
 
+#include "core/failure.h"
 #include "keys/access_code_parser.h"
 #include "keys/jpeg_luma.h"
+#include "keys/keys_log.h"
 #include "keys/picture_file.h"
 
 #include <QBuffer>
@@ -134,8 +136,16 @@ QCoro::Task<std::optional<QString>> QrCodeDecode::accessCodeFromFile(QString pat
         return result;
     });
     const WorkerOutcome outcome = co_await work;
-    if (outcome.failure)
+    if (outcome.failure) {
+        qCInfo(lcKeys).noquote() << "picture not read:" << failureText(outcome.failure);
         std::rethrow_exception(outcome.failure);
+    }
+    if (!outcome.symbolText) {
+        qCInfo(lcKeys) << "picture read: no QR code in it";
+        co_return std::nullopt;
+    }
     // The parser's patterns are shared, so the text is parsed back here on the event loop.
-    co_return outcome.symbolText ? AccessCodeParser::tryParse(*outcome.symbolText) : std::nullopt;
+    const std::optional<QString> code = AccessCodeParser::tryParse(*outcome.symbolText);
+    qCInfo(lcKeys) << "picture read: its QR code" << (code ? "holds a key" : "holds no key");
+    co_return code;
 }

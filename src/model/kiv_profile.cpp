@@ -2,6 +2,7 @@
 
 #include "core/json_text.h"
 #include "model/domain_normalize.h"
+#include "model/model_log.h"
 
 #include <algorithm>
 #include <climits>
@@ -247,9 +248,12 @@ KivProfile KivProfile::fromJson(const Json& object) {
 
     KivProfile profile;
     if (const Json* list = strict(object, "endpoints", &Json::is_array, "a list"))
-        for (const Json& element : *list)
+        for (const Json& element : *list) {
             if (element.is_object())
                 profile.endpoints.push_back(KivEndpoint::fromJson(element));
+            else
+                qCInfo(lcModel) << "profile: an endpoint that is not an object was skipped";
+        }
     if (profile.endpoints.empty()) {
         const Json* endpoint = strict(object, "endpoint", &Json::is_object, "an object");
         if (endpoint && !endpoint->empty())

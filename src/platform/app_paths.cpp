@@ -25,3 +25,7 @@ AppPaths AppPaths::system() {
 QString AppPaths::preferenceFile() const {
     return configDir + QStringLiteral("/preferences.json");
 }
+
+QString AppPaths::logFile() const {
+    return supportDir + QStringLiteral("/logs/kiv.log");
+}

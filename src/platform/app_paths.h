@@ -16,5 +16,7 @@ struct AppPaths {
     static AppPaths system();
 
     QString preferenceFile() const;
+    // The client's log file, in supportDir: logs/kiv.log, with older ones beside it.
+    QString logFile() const;
     QString env(const QString& name) const { return environment.value(name); }
 };

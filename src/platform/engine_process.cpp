@@ -46,6 +46,10 @@ QCoro::Task<> EngineProcess::start(const QString& program, const QStringList& ar
     m_pid = m_process.processId();
 }
 
+int EngineProcess::exitCode() const {
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
 void EngineProcess::kill() {
     if (m_process.state() != QProcess::NotRunning)
         m_process.kill();

@@ -25,6 +25,8 @@ public:
                         const QProcessEnvironment& environment);
     qint64 pid() const { return m_pid; }
     bool hasExited() const { return m_exited.isSet(); }
+    // The program's exit code once it has ended; -1 when it crashed or was killed.
+    int exitCode() const;
     // The forceful kill; a program that is not running is left alone.
     void kill();
     // True once the program has ended; false when the limit passes first.

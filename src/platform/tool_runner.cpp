@@ -1,6 +1,7 @@
 #include "platform/tool_runner.h"
 
 #include "platform/event_latch.h"
+#include "platform/platform_log.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -49,6 +50,8 @@ QCoro::Task<ToolResult> ProcessToolRunner::run(const QString& program, const QSt
     if (!startError.isEmpty())
         throw ToolFailure(QStringLiteral("%1: %2").arg(name, startError));
     if (!co_await finished.wait(limit)) {
+        qCWarning(lcPlatform).noquote()
+            << name << "did not end within" << limit.count() << "ms and was killed";
         process->kill();
         co_await finished.wait();
         throw ToolFailure(QStringLiteral("%1 не ответил за %2 мс").arg(name).arg(limit.count()));

@@ -1,6 +1,8 @@
 #include "vpn/kiv_tunnel.h"
 
 #include "core/failure.h"
+#include "platform/log_mask.h"
+#include "vpn/engine_log.h"
 #include "vpn/singbox_config.h"
 #include "vpn/system_proxy.h"
 
@@ -14,12 +16,14 @@
 
 namespace {
 
-// 128 bits from the system's secure source, as hex.
+// 128 bits from the system's secure source, as hex; kept out of the log.
 QString freshSecret() {
     std::array<quint32, 4> words{};
     QRandomGenerator::system()->fillRange(words.data(), words.size());
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex());
+    const QString secret =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex());
+    logMask().hide(secret);
+    return secret;
 }
 
 void writeOwnerOnly(const QString& path, const QByteArray& content) {
@@ -59,6 +63,9 @@ QCoro::Task<QString> KivTunnel::writeDesktopConfig(QStringList domains, KivEndpo
 
 QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
                                OrderedStringSet presets) {
+    qCInfo(lcEngine).noquote() << "tunnel start:" << proxyModeName(mode) << "mode," << domains.size()
+                               << "domains," << presets.size() << "presets,"
+                               << (process.isRunning() ? "engine held" : "new engine");
     // A held engine keeps running with the secret it was started with.
     if (!process.isRunning())
         m_controlSecret = freshSecret();
@@ -67,18 +74,22 @@ QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyM
     const QString program = co_await process.resolveBinary();
     const QString driver =
         QFileInfo(program).absolutePath() + QDir::separator() + QStringLiteral("wintun.dll");
-    if (!QFileInfo(driver).isFile())
+    if (!QFileInfo(driver).isFile()) {
+        qCWarning(lcEngine) << "the TUN driver library is missing beside the engine";
         throw StateFailure(
             QStringLiteral("Windows TUN: рядом с sing-box.exe нет wintun.dll.\n"
                            "Переустанови Kiv с GitHub Releases (в пакете должны быть оба файла)."));
+    }
     process.onExit = onEngineExit;
     std::exception_ptr failure;
     try {
         co_await process.start(file);
+        qCInfo(lcEngine) << "tunnel up";
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
+    qCInfo(lcEngine).noquote() << "tunnel start failed (" + failureKindName(failure) + ")";
     if (_looksLikeTunPermissionError(failure, process.recentLog()))
         throw StateFailure(QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n"
                                           "Подожди 2\u20133 сек и нажми Connect ещё раз."));
@@ -96,6 +107,7 @@ bool KivTunnel::_looksLikeTunPermissionError(const std::exception_ptr& failure, 
 }
 
 QCoro::Task<> KivTunnel::stop(bool settle) {
+    qCInfo(lcEngine) << "tunnel stop";
     try {
         co_await SystemProxy::disable(m_tools, m_paths, m_proxyResetLimit);
     } catch (...) {

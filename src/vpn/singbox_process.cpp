@@ -2,6 +2,7 @@
 
 #include "platform/engine_process.h"
 #include "platform/tcp_probe.h"
+#include "vpn/engine_log.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -20,6 +21,19 @@ bool isFile(const QString& path) {
     return QFileInfo(path).isFile();
 }
 
+// What an engine that ended by itself last said, for whoever reads the log afterwards.
+void logEngineEnding(const EngineProcess& engine, const QString& output) {
+    qCWarning(lcEngine).noquote() << QStringLiteral("engine (pid %1) ended by itself with exit code %2")
+                                         .arg(engine.pid())
+                                         .arg(engine.exitCode());
+    QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype shown = 10;
+    if (lines.size() > shown)
+        lines = lines.mid(lines.size() - shown);
+    for (const QString& line : lines)
+        qCWarning(lcEngine).noquote() << "engine output:" << line.trimmed();
+}
+
 // Restores the exit callback however the stop ends.
 class ExitCallbackKeeper {
 public:
@@ -30,6 +44,16 @@ public:
 private:
     std::function<void()>& m_slot;
     std::function<void()> m_kept;
+};
+
+// Counts a stop as running however it ends.
+class StopCount {
+public:
+    explicit StopCount(int& running) : m_running(running) { ++m_running; }
+    ~StopCount() { --m_running; }
+
+private:
+    int& m_running;
 };
 
 } // namespace
@@ -106,6 +130,9 @@ QCoro::Task<> SingboxProcess::start(QString configPath) {
     const FailureKind kind = failureKind(firstFailure);
     if (kind != FailureKind::tunnelBusy && kind != FailureKind::engineDidNotStart)
         std::rethrow_exception(firstFailure);
+    qCInfo(lcEngine).noquote() << QStringLiteral(
+                                      "first start failed (%1); ending every engine and trying once more")
+                                      .arg(failureKindName(firstFailure));
     co_await _forceKillAllSingBox();
     co_await QCoro::sleepFor(m_timing.retryDelay);
     co_await _startOnce(1, configPath);
@@ -162,6 +189,8 @@ QCoro::Task<> SingboxProcess::_launch(QString configPath) {
         if (_process.get() != identity)
             return;
         _process.reset();
+        if (m_stopsRunning == 0)
+            logEngineEnding(*identity, _log);
         if (onExit)
             onExit();
     });
@@ -169,6 +198,7 @@ QCoro::Task<> SingboxProcess::_launch(QString configPath) {
     co_await engine->start(program, arguments, QFileInfo(program).absolutePath(), m_paths.environment);
     _process = engine;
     _log.clear();
+    qCInfo(lcEngine) << "engine started, pid" << engine->pid();
 }
 
 bool containsAnyWord(const QString& lowerText, std::initializer_list<const char*> words) {
@@ -197,6 +227,7 @@ StateFailure SingboxProcess::_startFailedError(const QString& text) {
 
 QCoro::Task<> SingboxProcess::stop(bool settle) {
     const ExitCallbackKeeper keeper(onExit);
+    const StopCount counted(m_stopsRunning);
     bool didSomething = false;
     if (const std::shared_ptr<EngineProcess> engine = _process) {
         const QStringList arguments{QStringLiteral("/PID"), QString::number(engine->pid()),
@@ -215,9 +246,17 @@ QCoro::Task<> SingboxProcess::stop(bool settle) {
         }
         if (_process == engine)
             _process.reset();
+        if (engine->hasExited())
+            qCInfo(lcEngine).noquote() << QStringLiteral("engine (pid %1) stopped with exit code %2")
+                                              .arg(engine->pid())
+                                              .arg(engine->exitCode());
+        else
+            qCWarning(lcEngine).noquote()
+                << QStringLiteral("engine (pid %1) did not end when stopped").arg(engine->pid());
         didSomething = true;
     }
     if (co_await PortGuard::anySingBoxRunning(m_tools, m_timing.tools)) {
+        qCInfo(lcEngine) << "other engines are running; ending them";
         co_await _forceKillAllSingBox();
         didSomething = true;
     }

@@ -84,4 +84,6 @@ private:
     QString _log;
     std::optional<SingboxVersion> _version;
     std::optional<QDateTime> _lastStopAt;
+    // Stops under way: an engine that ends meanwhile was ended by them.
+    int m_stopsRunning = 0;
 };

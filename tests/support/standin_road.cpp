@@ -36,6 +36,8 @@ RoadRig::RoadRig(Options options)
     AppPaths paths = fixture.paths();
     paths.environment.insert(QStringLiteral("KIV_SERVICE_URL"),
                              options.serviceUrl.isEmpty() ? service.baseUrl() : options.serviceUrl);
+    for (auto variable = options.environment.cbegin(); variable != options.environment.cend(); ++variable)
+        paths.environment.insert(variable.key(), variable.value());
     HomePageParts parts = makeHomePageParts(paths, options.timing);
     auto secrets = std::make_unique<MemorySecretStore>();
     if (!options.storedKey.isEmpty())

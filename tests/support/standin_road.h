@@ -7,6 +7,7 @@
 #include "standin_fixture.h"
 #include "test_service.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -24,6 +25,8 @@ public:
         QString serviceUrl = {};
         // The key stored by an earlier run; empty: none.
         QString storedKey = QStringLiteral("HR4V9TZQ");
+        // Added to the environment the engine and the tools see (see standin_env.h).
+        QMap<QString, QString> environment = {};
     };
     RoadRig() : RoadRig(Options{}) {}
     explicit RoadRig(Options options);
