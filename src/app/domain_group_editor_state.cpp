@@ -1,5 +1,6 @@
 #include "app/domain_group_editor_state.h"
 
+#include "app/group_editor_texts.h"
 #include "model/domain_normalize.h"
 
 #include <QHash>
@@ -9,12 +10,12 @@
 
 QString _presetLabels(const QString& preset) {
     static const QHash<QString, QString> labels = {
-        {QStringLiteral("youtube"), QStringLiteral("YouTube")},
-        {QStringLiteral("instagram"), QStringLiteral("Instagram")},
-        {QStringLiteral("telegram"), QStringLiteral("Telegram")},
-        {QStringLiteral("discord"), QStringLiteral("Discord")},
-        {QStringLiteral("ai"), QStringLiteral("AI (ChatGPT и др.)")},
-        {QStringLiteral("custom"), QStringLiteral("Прочее")},
+        {QStringLiteral("youtube"), texts::groupEditor::presetYoutube},
+        {QStringLiteral("instagram"), texts::groupEditor::presetInstagram},
+        {QStringLiteral("telegram"), texts::groupEditor::presetTelegram},
+        {QStringLiteral("discord"), texts::groupEditor::presetDiscord},
+        {QStringLiteral("ai"), texts::groupEditor::presetAi},
+        {QStringLiteral("custom"), texts::groupEditor::presetCustom},
     };
     return labels.value(preset, preset);
 }
@@ -47,7 +48,7 @@ void DomainGroupEditorPageState::setDomainText(const QString& text) {
 }
 
 QString DomainGroupEditorPageState::heading() const {
-    return QStringLiteral("Домены в группе (") + QString::number(_group.domains.size()) + QLatin1Char(')');
+    return texts::groupEditor::heading(qsizetype(_group.domains.size()));
 }
 
 QVariantList DomainGroupEditorPageState::items() const {
@@ -95,7 +96,7 @@ void DomainGroupEditorPageState::_save() {
     if (_finished)
         return;
     const QString name = _labelCtrl.trimmed();
-    _group.label = name.isEmpty() ? QStringLiteral("Без названия") : name;
+    _group.label = name.isEmpty() ? texts::groupEditor::untitled : name;
     _close({_group, false});
 }
 

@@ -41,12 +41,12 @@ QCoro::Task<> HomePageState::connectVpn(bool fromFailover) {
     ++_connectGen;
     const Guard guard(*this);
     if (!fromFailover)
-        _failoverUsed = false;
+        m_failover.allowAgain();
     qCInfo(lcUi) << (fromFailover ? "connect on another server" : "connect");
     _clearFailoverUi();
     _reconnectDebounce.stop();
     _show(VpnUiState::connecting, texts::connecting, QString());
-    _syncTray();
+    m_desktop.syncTray();
     const std::exception_ptr failure = co_await caughtFailure(_attemptConnect(guard, fromFailover));
     if (failure && guard.alive())
         co_await _failAttempt(guard, failure);
@@ -60,7 +60,7 @@ QCoro::Task<> HomePageState::_attemptConnect(Guard guard, bool fromFailover) {
     if (!_hasWhitelistTraffic(profile)) {
         _clearFailoverUi();
         _show(VpnUiState::failed, texts::noConnection, texts::addAlwaysRoutes);
-        _syncTray();
+        m_desktop.syncTray();
         _showMessage(texts::addAlwaysRoutes);
         co_return;
     }
@@ -80,7 +80,7 @@ void HomePageState::_showTunnelUp(const KivProfile& profile, bool keepSessionSta
     _show(VpnUiState::connected, texts::connected, _endpointOf(profile).title);
     _markSessionConnected(keepSessionStart);
     _startPresence();
-    _refreshTray();
+    m_desktop.refreshTray();
 }
 
 // A connect or reconnect failed: the tunnel goes down before the failure shows, unless a newer operation
@@ -95,7 +95,7 @@ QCoro::Task<> HomePageState::_failAttempt(Guard guard, std::exception_ptr failur
     qCWarning(lcUi).noquote() << "connect failed (" + failureKindName(failure) + "):" << text;
     _show(VpnUiState::failed, texts::noConnection, text);
     _clearSessionTimer();
-    _refreshTray();
+    m_desktop.refreshTray();
     _showMessage(text);
 }
 
@@ -110,14 +110,14 @@ QCoro::Task<> HomePageState::_cancelConnect() {
     _clearSessionTimer();
     co_await _teardownTunnel(false);
     if (guard.latest())
-        _refreshTray();
+        m_desktop.refreshTray();
 }
 
 QCoro::Task<> HomePageState::disconnectVpn() {
     ++_connectGen;
     const Guard guard(*this);
     _clearFailoverUi();
-    _failoverUsed = false;
+    m_failover.allowAgain();
     if (!_attached)
         co_return;
     qCInfo(lcUi) << "disconnect";
@@ -126,7 +126,7 @@ QCoro::Task<> HomePageState::disconnectVpn() {
     _zombieDismissed = false;
     _show(VpnUiState::connecting, texts::disconnecting, QString());
     // The tray only shows the state: a tray that fails must not keep the tunnel up.
-    co_await ignoringFailure(_syncTrayAwait());
+    co_await ignoringFailure(m_desktop.syncTrayAwait());
     if (!guard.alive())
         co_return;
     _clearSessionTimer();
@@ -139,13 +139,13 @@ QCoro::Task<> HomePageState::disconnectVpn() {
     if (!failure) {
         qCInfo(lcUi) << "disconnected";
         _show(VpnUiState::idle, texts::notConnected, texts::disconnected);
-        co_await ignoringFailure(_syncTrayAwait());
+        co_await ignoringFailure(m_desktop.syncTrayAwait());
         co_return;
     }
     const QString text = failureText(failure);
     qCWarning(lcUi).noquote() << "disconnect failed (" + failureKindName(failure) + "):" << text;
     _show(VpnUiState::failed, texts::disconnectFailed, text);
-    co_await ignoringFailure(_syncTrayAwait());
+    co_await ignoringFailure(m_desktop.syncTrayAwait());
     if (guard.alive())
         _showMessage(text);
 }
@@ -172,7 +172,7 @@ QCoro::Task<> HomePageState::_reconnectIfNeeded() {
         co_await _teardownTunnel();
         if (guard.current()) {
             _show(VpnUiState::failed, texts::noConnection, texts::noAlwaysRoutes);
-            _syncTray();
+            m_desktop.syncTray();
         }
         co_return;
     }
@@ -180,7 +180,7 @@ QCoro::Task<> HomePageState::_reconnectIfNeeded() {
         co_return;
     qCInfo(lcUi) << "reconnecting with changed settings";
     _show(VpnUiState::connecting, texts::reconnecting, _detail);
-    _syncTray();
+    m_desktop.syncTray();
     _scheduleFailoverOffer(guard, profile);
     const std::exception_ptr failure = co_await caughtFailure(_attemptReconnect(guard, profile, domains));
     if (failure && guard.alive())
@@ -222,7 +222,7 @@ QCoro::Task<> HomePageState::emergencyReset(bool fromBanner) {
     if (_attached) {
         _resettingVpn = true;
         _show(VpnUiState::connecting, texts::resetting, QString());
-        _syncTray();
+        m_desktop.syncTray();
     }
     const std::exception_ptr failure = co_await caughtFailure(_tunnel->emergencyReset());
     if (!guard.alive())
@@ -235,7 +235,7 @@ QCoro::Task<> HomePageState::emergencyReset(bool fromBanner) {
         _zombieVpn = false;
         _zombieDismissed = false;
         _show(VpnUiState::idle, texts::notConnected, texts::vpnReset);
-        _syncTray();
+        m_desktop.syncTray();
         if (!fromBanner)
             _showMessage(texts::vpnReset);
         co_return;
@@ -246,7 +246,7 @@ QCoro::Task<> HomePageState::emergencyReset(bool fromBanner) {
     _zombieDismissed = false;
     _show(VpnUiState::failed, texts::noConnection, text);
     // The tray would otherwise keep showing the reset as running.
-    _syncTray();
+    m_desktop.syncTray();
     _showMessage(text.contains(androidHint) ? text : text + texts::resetHint);
     std::rethrow_exception(failure);
 }
@@ -272,7 +272,7 @@ void HomePageState::_onEngineExit() {
     else
         _show(VpnUiState::idle, texts::disconnected, texts::tunnelStopped);
     _clearSessionTimer();
-    _refreshTray();
+    m_desktop.refreshTray();
     if (wasConnected && _attached)
         _showMessage(texts::tunnelStoppedPressConnect);
 }

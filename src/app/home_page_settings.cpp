@@ -85,7 +85,7 @@ QCoro::Task<> HomePageState::removeKey() {
     const Guard guard(*this);
     ++_connectGen;
     _clearFailoverUi();
-    _failoverUsed = false;
+    m_failover.allowAgain();
     // The key goes whatever the teardown does; its failure is shown once the key is gone.
     const std::exception_ptr teardownFailure = co_await caughtFailure(_teardownTunnel());
     if (!guard.alive())
@@ -99,7 +99,7 @@ QCoro::Task<> HomePageState::removeKey() {
     _profile.reset();
     _codeController.clear();
     _show(VpnUiState::idle, texts::notConnected, QString());
-    _refreshTray();
+    m_desktop.refreshTray();
     if (teardownFailure)
         _showMessage(failureText(teardownFailure));
 }

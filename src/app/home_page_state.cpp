@@ -1,7 +1,6 @@
 #include "app/home_page_state.h"
 
 #include "app/app_log.h"
-#include "app/failover.h"
 #include "app/home_texts.h"
 #include "app/task_guards.h"
 #include "core/failure.h"
@@ -16,20 +15,34 @@
 HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing, QObject* parent)
     : QObject(parent), _prefs(prefs), _api(std::move(parts.api)), _tunnel(std::move(parts.tunnel)),
       _presence(std::move(parts.presence)), _secrets(std::move(parts.secrets)), _keys(prefs, *_secrets),
-      _links(parts.links), _theme(parts.theme), _makeTray(std::move(parts.makeTray)), _window(parts.window),
-      _quit(std::move(parts.quit)), _timing(timing), _status(texts::notConnected),
+      _theme(parts.theme), _timing(timing), _status(texts::notConnected),
+      m_failover(timing.failoverOffer, [this] { _redraw(); }),
       _session(timing.sessionTick,
                [this] {
                    if (_attached && _state == VpnUiState::connected)
                        _redraw();
                }),
-      _reconnects([this] { return _reconnectIfNeeded(); }) {
-    _failoverTimer.setSingleShot(true);
-    _failoverTimer.setInterval(_timing.failoverOffer);
+      m_desktop(prefs, desktopParts(parts), timing),
+      m_keyInput({[this](QString text) { return login(std::move(text)); },
+                  [this](const QString& text) { _showMessage(text); }, [this] { return _attached; }}),
+      m_linkKeys(parts.links, linkHooks()), _reconnects([this] { return _reconnectIfNeeded(); }) {
     _reconnectDebounce.setSingleShot(true);
     _reconnectDebounce.setInterval(_timing.reconnectDebounce);
     connect(&_reconnectDebounce, &QTimer::timeout, this,
             [this] { spawn(reconnect(), QStringLiteral("reconnect")); });
+}
+
+HomeDesktop::Parts HomePageState::desktopParts(HomePageParts& parts) {
+    HomeDesktop::Parts desktop;
+    desktop.window = parts.window;
+    desktop.links = parts.links;
+    desktop.quit = std::move(parts.quit);
+    if (parts.makeTray)
+        desktop.makeTray = [this, make = std::move(parts.makeTray)] { return make(*this); };
+    desktop.presence = _presence;
+    desktop.tunnel = _tunnel;
+    desktop.onExit = [this] { _clearSessionTimer(); };
+    return desktop;
 }
 
 // The owner disposes and waits for waitUntilStopped first; work started here could not finish.
@@ -44,11 +57,8 @@ void HomePageState::attach() {
         if (self)
             self->_onEngineExit();
     });
-    if (_links)
-        connect(_links, &DeepLinkSource::exitRequested, this,
-                [this] { spawn(exitApp(), QStringLiteral("exit request")); });
     spawn(_bootstrap(), QStringLiteral("start-up"));
-    spawn(_initTray(), QStringLiteral("tray"));
+    m_desktop.attach();
 }
 
 void HomePageState::dispose() {
@@ -56,53 +66,13 @@ void HomePageState::dispose() {
         return;
     _attached = false;
     _tunnel->setOnEngineExit({});
-    _failoverTimer.stop();
+    m_failover.disarm();
     _reconnectDebounce.stop();
     _session.stopTicker();
-    if (_tray)
-        spawn(_tray->destroy(), QStringLiteral("tray"));
-    if (_links)
-        disconnect(_links, nullptr, this, nullptr);
-    _startFinalStop();
+    m_linkKeys.stopListening();
+    m_desktop.dispose();
     // Whatever waits for start-up finds the controller detached and gives up.
     _startUpOver.open();
-}
-
-namespace {
-
-// Each step holds what it works on until it has ended, even past its time limit and the controller.
-QCoro::Task<> finalReport(std::shared_ptr<HomePresence> presence) {
-    co_await presence->stop(true);
-}
-
-QCoro::Task<> tunnelDown(std::shared_ptr<HomeTunnel> tunnel) {
-    co_await tunnel->stop(false);
-}
-
-// The last stop of the run: the final presence report, then the tunnel down, each waited for at most its
-// limit whatever the tools do; an engine still held after that is ended directly, so none outlives the
-// client. Failures have nowhere to show.
-QCoro::Task<> finalStop(std::shared_ptr<HomePresence> presence, std::shared_ptr<HomeTunnel> tunnel,
-                        HomePageTiming timing, std::shared_ptr<CompletionLatch> stopped) {
-    co_await awaitAtMost(finalReport(presence), timing.exitFinalReport);
-    presence->dispose();
-    co_await awaitAtMost(tunnelDown(tunnel), timing.exitTunnelStop);
-    tunnel->endEngineNow();
-    stopped->open();
-}
-
-} // namespace
-
-void HomePageState::_startFinalStop() {
-    if (_stopped)
-        return;
-    _stopped = std::make_shared<CompletionLatch>();
-    spawn(finalStop(_presence, _tunnel, _timing, _stopped), QStringLiteral("final stop"));
-}
-
-QCoro::Task<> HomePageState::waitUntilStopped() {
-    if (const std::shared_ptr<CompletionLatch> stopped = _stopped)
-        co_await stopped->wait();
 }
 
 void HomePageState::onLifecycleChange(AppLifecycleState state) {
@@ -150,7 +120,7 @@ QCoro::Task<> HomePageState::_bootstrap() {
         _redraw();
     }
     _startUpOver.open();
-    spawn(_initDeeplinks(), QStringLiteral("deep links"));
+    spawn(m_linkKeys.listen(), QStringLiteral("deep links"));
 }
 
 QCoro::Task<> HomePageState::_fetchProfile(QString code) {
@@ -264,42 +234,25 @@ void HomePageState::_startPresence() {
 // --- Failover offer ---
 
 void HomePageState::_scheduleFailoverOffer(Guard attempt, const KivProfile& profile) {
-    _failoverTimer.stop();
-    disconnect(&_failoverTimer, &QTimer::timeout, this, nullptr);
-    connect(&_failoverTimer, &QTimer::timeout, this, [this, attempt, profile] {
-        if (!attempt.current() || _state != VpnUiState::connecting || _failoverUsed)
-            return;
-        if (const std::optional<KivEndpoint> alternate = _alternateEndpoint(profile)) {
-            _failoverOffer = alternate;
-            _redraw();
-        }
-    });
-    _failoverTimer.start();
-}
-
-std::optional<KivEndpoint> HomePageState::_alternateEndpoint(const KivProfile& profile) const {
-    return alternateEndpoint(profile, _selectedEndpointId);
+    m_failover.arm([this, attempt] { return attempt.current() && _state == VpnUiState::connecting; }, profile,
+                   [this] { return _selectedEndpointId; });
 }
 
 void HomePageState::_clearFailoverUi() {
-    _failoverTimer.stop();
-    const bool hadOffer = _failoverOffer.has_value();
-    _failoverOffer.reset();
-    if (hadOffer && _attached)
+    if (m_failover.clear() && _attached)
         _redraw();
 }
 
 void HomePageState::_onFailoverWait() {
-    _failoverOffer.reset();
+    m_failover.dismiss();
     _redraw();
 }
 
 QCoro::Task<> HomePageState::_onFailoverTry() {
-    if (!_failoverOffer)
+    const std::optional<KivEndpoint> taken = m_failover.take();
+    if (!taken)
         co_return;
-    const QString id = _failoverOffer->id;
-    _failoverOffer.reset();
-    _failoverUsed = true;
+    const QString id = taken->id;
     _selectedEndpointId = id;
     _redraw();
     RoutingPrefs::saveSelectedEndpointId(_prefs, id);
@@ -314,29 +267,4 @@ QCoro::Task<> HomePageState::_onFailoverTry() {
 
 void HomePageState::takeFailoverOffer() {
     spawn(_onFailoverTry(), QStringLiteral("failover"));
-}
-
-// --- Tray ---
-
-QCoro::Task<> HomePageState::_initTray() {
-    if (!_makeTray || _tray)
-        co_return;
-    _tray = _makeTray(*this);
-    if (_tray)
-        co_await _tray->init();
-}
-
-void HomePageState::_syncTray() {
-    if (_tray)
-        spawn(_tray->refreshMenu(true), QStringLiteral("tray"));
-}
-
-QCoro::Task<> HomePageState::_syncTrayAwait() {
-    if (_tray)
-        co_await _tray->refreshMenu(true);
-}
-
-void HomePageState::_refreshTray() {
-    if (_tray)
-        spawn(_tray->refreshMenu(false), QStringLiteral("tray"));
 }

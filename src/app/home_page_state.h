@@ -2,9 +2,13 @@
 
 #include "app/access_key_store.h"
 #include "app/exclusive_runner.h"
+#include "app/failover.h"
+#include "app/home_desktop.h"
 #include "app/home_page_timing.h"
 #include "app/home_page_ui.h"
 #include "app/home_seams.h"
+#include "app/key_input.h"
+#include "app/link_keys.h"
 #include "app/operation_guard.h"
 #include "app/property_announcer.h"
 #include "app/secret_store.h"
@@ -52,7 +56,9 @@ enum class AppLifecycleState { active, inactive, detached };
 
 // The connection controller behind the main screen: holds the profile, the routing choices and the
 // selected server, drives the tunnel, keeps the connection state every view shows, runs the session clock
-// and presence reporting, and handles key entry, deep links and the settings page's requests.
+// and presence reporting, and handles the settings page's requests. Its collaborators own the failover
+// offer (FailoverOffer), the tray, window close and exit (HomeDesktop), where a key comes from (KeyInput)
+// and keys that arrive by link (LinkKeys).
 //
 // Everything runs on one event loop. Operations that wait re-check, when they resume, that the controller
 // is still attached (between attach() and dispose()) and, where it matters, that no newer operation has
@@ -82,14 +88,19 @@ public:
     ~HomePageState() override;
 
     // The screen registers itself once loaded; without one, the operations that need it do nothing.
-    void setUi(HomePageUi* ui) { _ui = ui; }
+    void setUi(HomePageUi* ui) {
+        _ui = ui;
+        m_desktop.setUi(ui);
+        m_keyInput.setUi(ui);
+        m_linkKeys.setUi(ui);
+    }
 
     void attach();
     void dispose();
     void onLifecycleChange(AppLifecycleState state);
     // Completes once the last stop of the run (started by exit or by dispose) has ended, so the process can
     // end after it.
-    QCoro::Task<> waitUntilStopped();
+    QCoro::Task<> waitUntilStopped() { return m_desktop.waitUntilStopped(); }
 
     // What the screen reads.
     int stateIndex() const { return static_cast<int>(_state); }
@@ -100,8 +111,8 @@ public:
     bool loggingIn() const { return _loggingIn; }
     bool hasProfile() const { return _profile.has_value(); }
     QString serverTitle() const;
-    bool hasFailoverOffer() const { return _failoverOffer.has_value(); }
-    QString failoverOfferTitle() const { return _failoverOffer ? _failoverOffer->title : QString(); }
+    bool hasFailoverOffer() const { return m_failover.offer().has_value(); }
+    QString failoverOfferTitle() const { return hasFailoverOffer() ? m_failover.offer()->title : QString(); }
     bool zombieVpn() const { return _zombieVpn; }
     bool zombieDismissed() const { return _zombieDismissed; }
     bool resettingVpn() const { return _resettingVpn; }
@@ -112,11 +123,11 @@ public:
     const std::optional<KivProfile>& profile() const { return _profile; }
     const RoutingState& routing() const { return _routing; }
     const std::optional<QString>& selectedEndpointId() const { return _selectedEndpointId; }
-    const std::optional<KivEndpoint>& failoverOffer() const { return _failoverOffer; }
+    const std::optional<KivEndpoint>& failoverOffer() const { return m_failover.offer(); }
     const std::optional<QDateTime>& sessionStart() const { return _session.start(); }
     quint64 connectGen() const { return _connectGen; }
     bool disconnecting() const { return _disconnecting; }
-    bool applyingLink() const { return _applyingLink; }
+    bool applyingLink() const { return m_linkKeys.applying(); }
     bool tunnelRunning() const { return _tunnel->isRunning(); }
     QString keyText() const { return _codeController; }
 
@@ -140,16 +151,16 @@ public:
     QCoro::Task<> emergencyReset(bool fromBanner = false);
     QCoro::Task<> login(QString text);
     QCoro::Task<> askForKey();
-    QCoro::Task<> keyFromClipboard();
-    QCoro::Task<> keyFromQr();
-    QCoro::Task<> openLink(QUrl uri);
-    QCoro::Task<> applyLinkCode(QString code);
+    QCoro::Task<> keyFromClipboard() { return m_keyInput.keyFromClipboard(); }
+    QCoro::Task<> keyFromQr() { return m_keyInput.keyFromQr(); }
+    QCoro::Task<> openLink(QUrl uri) { return m_linkKeys.openLink(std::move(uri)); }
+    QCoro::Task<> applyLinkCode(QString code) { return m_linkKeys.applyLinkCode(std::move(code)); }
     QCoro::Task<> changeRouting(RoutingState state);
     QCoro::Task<RoutingState> restoreFromServer();
     QCoro::Task<> removeKey();
-    QCoro::Task<> onCloseRequest();
-    QCoro::Task<> hideToTray();
-    QCoro::Task<> exitApp();
+    QCoro::Task<> onCloseRequest() { return m_desktop.onCloseRequest(); }
+    QCoro::Task<> hideToTray() { return m_desktop.hideToTray(); }
+    QCoro::Task<> exitApp() { return m_desktop.exitApp(); }
 
     QString displayName() const;
     QString sessionLabel() const { return _session.label(); }
@@ -204,36 +215,26 @@ private:
 
     // Failover offer.
     void _scheduleFailoverOffer(OperationGuard<HomePageState> attempt, const KivProfile& profile);
-    std::optional<KivEndpoint> _alternateEndpoint(const KivProfile& profile) const;
     void _clearFailoverUi();
 
-    // Tray.
-    QCoro::Task<> _initTray();
-    void _syncTray();
-    QCoro::Task<> _syncTrayAwait();
-    void _refreshTray();
-
-    // Key entry, deep links and the settings page.
-    static QString _labelOf(const QString& code, const std::optional<QString>& label);
-    QCoro::Task<> _initDeeplinks();
+    // The settings page.
     QCoro::Task<> _openSettings();
 
     void _redraw() { _announcer.announceChanges(); }
     void _show(VpnUiState state, const QString& status, const QString& detail);
     void _showMessage(const QString& text) { Q_EMIT messageBar(text); }
-    // Starts the last stop of the run once; later calls find it running.
-    void _startFinalStop();
     // A fetched profile is taken into use only with a server to connect to; throws otherwise.
     static void _checkUsable(const KivProfile& profile);
     void _showTunnelUp(const KivProfile& profile, bool keepSessionStart);
     using Guard = OperationGuard<HomePageState>;
+    HomeDesktop::Parts desktopParts(HomePageParts& parts);
+    LinkKeys::Hooks linkHooks();
+    // Before another key: the tunnel down and what belongs to the key in use forgotten.
+    QCoro::Task<> leaveKey();
     // The steps of a connect and of a reconnect whose failures go to _failAttempt.
     QCoro::Task<> _attemptConnect(Guard guard, bool fromFailover);
     QCoro::Task<> _attemptReconnect(Guard guard, KivProfile profile, QStringList domains);
     QCoro::Task<> _failAttempt(Guard guard, std::exception_ptr failure);
-    QCoro::Task<> _loginWithImage(Guard guard);
-    QCoro::Task<> _handleInitialLink(Guard guard);
-    QCoro::Task<> _bringWindowBack(Guard guard);
 
     PreferenceStore& _prefs;
     std::unique_ptr<HomeService> _api;
@@ -242,11 +243,7 @@ private:
     std::shared_ptr<HomePresence> _presence;
     std::unique_ptr<SecretStore> _secrets;
     AccessKeyStore _keys;
-    DeepLinkSource* _links;
     KivThemeController* _theme;
-    std::function<std::unique_ptr<HomeTray>(HomePageState&)> _makeTray;
-    AppWindow* _window;
-    std::function<void()> _quit;
     HomePageUi* _ui = nullptr;
     const Timing _timing;
 
@@ -263,20 +260,17 @@ private:
     CompletionLatch _startUpOver;
     VpnUiState _state = VpnUiState::idle;
     quint64 _connectGen = 0;
-    QTimer _failoverTimer;
+    FailoverOffer m_failover;
     QTimer _reconnectDebounce;
-    std::optional<KivEndpoint> _failoverOffer;
-    bool _failoverUsed = false;
     bool _zombieVpn = false;
     bool _zombieDismissed = false;
     bool _resettingVpn = false;
-    QMetaObject::Connection _linkSubscription;
-    bool _applyingLink = false;
     SessionClock _session;
-    std::unique_ptr<HomeTray> _tray;
-    bool _closeDialogOpen = false;
     bool _disconnecting = false;
-    std::shared_ptr<CompletionLatch> _stopped;
+    // After the fields their hooks use, before the runner, whose last operations may still reach the tray.
+    HomeDesktop m_desktop;
+    KeyInput m_keyInput;
+    LinkKeys m_linkKeys;
     // After every field a property reads.
     PropertyAnnouncer _announcer{*this};
     // Last: its destruction resumes the operations waiting on a reconnect, and those may still reach the

@@ -2,6 +2,7 @@
 // and the group editor they open.
 #include "app/domain_group_editor_state.h"
 #include "app/settings_page_state.h"
+#include "app/settings_texts.h"
 
 #include "core/completion_latch.h"
 #include "core/spawn.h"
@@ -28,15 +29,13 @@ bool holdsDomain(const RoutingDomainGroup& group, const QString& domain) {
 }
 
 QVariantMap groupCard(const RoutingDomainGroup& group) {
-    QString subtitle = QString::number(group.domains.size()) + QStringLiteral(" доменов");
-    if (!group.enabled)
-        subtitle += QStringLiteral(" • выключена");
     QVariantList items;
     for (const RoutingDomainItem& item : group.domains)
         items.append(domainItemView(item));
     return {{QStringLiteral("id"), group.id},
             {QStringLiteral("label"), group.label},
-            {QStringLiteral("subtitle"), subtitle},
+            {QStringLiteral("subtitle"),
+             texts::settings::groupSubtitle(qsizetype(group.domains.size()), group.enabled)},
             {QStringLiteral("enabled"), group.enabled},
             {QStringLiteral("collapsed"), group.collapsed},
             {QStringLiteral("items"), items}};
@@ -56,10 +55,7 @@ void SettingsPageState::_setDomainText(bool always, const QString& text) {
     if (field == text)
         return;
     field = text;
-    if (always)
-        Q_EMIT alwaysDomainTextChanged();
-    else
-        Q_EMIT neverDomainTextChanged();
+    m_announcer.announceChanges();
 }
 
 int SettingsPageState::_targetIndex(bool always) const {
@@ -83,18 +79,14 @@ QVariantMap SettingsPageState::_domainGroupsEditor(bool always) const {
     for (const RoutingDomainGroup& group : _routing.groups(always))
         cards.append(groupCard(group));
     const int target = _targetIndex(always);
-    const QString explanation =
-        always
-            ? QStringLiteral("Предустановленные и пользовательские группы. Открой группу, чтобы точечно "
-                             "выключить домены.")
-            : QStringLiteral("В blacklist-режиме эти домены уйдут напрямую. Группы по умолчанию свернуты.");
-    const QString sideTitle =
-        always ? QStringLiteral("Всегда через VPN") : QStringLiteral("Никогда не через VPN");
+    const QString& explanation =
+        always ? texts::settings::alwaysExplanation : texts::settings::neverExplanation;
+    const QString& sideTitle = always ? texts::settings::alwaysTitle : texts::settings::neverTitle;
     return {{QStringLiteral("groups"), cards},
             // The drop-down shows the group an added domain will go into.
             {QStringLiteral("targetGroupId"), target >= 0 ? _routing.groups(always)[target].id : QString()},
             {QStringLiteral("explanation"), explanation},
-            {QStringLiteral("emptyTitle"), sideTitle + QStringLiteral(": группы ещё не пришли")}};
+            {QStringLiteral("emptyTitle"), sideTitle + texts::settings::groupsNotYetArrived}};
 }
 
 void SettingsPageState::_fixTargetAfterFrame(bool always) {
@@ -125,7 +117,7 @@ void SettingsPageState::_addDomain(bool always) {
     std::vector<RoutingDomainGroup>& groups = _groups(always);
     if (groups.empty())
         groups.push_back({QStringLiteral("local:") + sideName(always) + QStringLiteral(":custom"),
-                          QStringLiteral("Пользовательские"),
+                          texts::settings::customGroup,
                           true,
                           false,
                           999,
@@ -157,12 +149,12 @@ QCoro::Task<> SettingsPageState::_openGroupEditor(bool always, std::optional<Rou
         const std::vector<RoutingDomainGroup>& groups = _routing.groups(always);
         copy.id = QStringLiteral("local:") + sideName(always) + QLatin1Char(':') +
                   QString::number(QDateTime::currentMSecsSinceEpoch());
-        copy.label = QStringLiteral("Новая группа");
+        copy.label = texts::settings::newGroup;
         copy.enabled = true;
         copy.collapsed = true;
         copy.sort = groups.empty() ? 10 : groups.back().sort + 10;
     }
-    const QString title = group ? QStringLiteral("Редактирование группы") : QStringLiteral("Новая группа");
+    const QString title = group ? texts::settings::editGroup : texts::settings::newGroup;
     auto* editor = new DomainGroupEditorPageState(title, copy, newDomainPreset(always), this);
     Q_EMIT groupEditorRequested(editor);
     if (!editor->isFinished()) {
@@ -181,7 +173,7 @@ QCoro::Task<> SettingsPageState::_openGroupEditor(bool always, std::optional<Rou
         editor->deleteLater();
     else
         connect(editor, &DomainGroupEditorPageState::closed, editor, &QObject::deleteLater);
-    if (!_attached || !result)
+    if (!guard.attached() || !result)
         co_return;
 
     std::vector<RoutingDomainGroup>& groups = _groups(always);

@@ -2,6 +2,7 @@
 // settings_page_groups.cpp.
 #include "app/settings_page_state.h"
 
+#include "app/settings_texts.h"
 #include "app/task_guards.h"
 #include "core/spawn.h"
 #include "theme/kiv_theme.h"
@@ -21,7 +22,7 @@ SettingsPageState::SettingsPageState(SettingsPageArgs args, Confirm confirm, QOb
       _neverTargetGroupId(firstGroupId(_routing.neverDomainGroups)) {
     if (_args.themeController)
         connect(_args.themeController, &KivThemeController::preferenceChanged, this,
-                &SettingsPageState::changed);
+                [this] { m_announcer.announceChanges(); });
 }
 
 QString SettingsPageState::themePreference() const {
@@ -30,7 +31,7 @@ QString SettingsPageState::themePreference() const {
 
 QString SettingsPageState::keySubtitle() const {
     if (!_args.profile)
-        return QStringLiteral("Ключ не введён");
+        return texts::settings::noKey;
     if (_args.profile->label && !_args.profile->label->isEmpty())
         return *_args.profile->label;
     return _args.profile->code;
@@ -76,9 +77,8 @@ QString SettingsPageState::modeName() const {
 }
 
 QString SettingsPageState::modeExplanation() const {
-    return _routing.mode == ProxyMode::whitelist
-               ? QStringLiteral("В VPN только «всегда». Остальное — напрямую.")
-               : QStringLiteral("В VPN почти всё. «Никогда» идёт напрямую.");
+    return _routing.mode == ProxyMode::whitelist ? texts::settings::whitelistExplanation
+                                                 : texts::settings::blacklistExplanation;
 }
 
 void SettingsPageState::setThemePreference(const QString& name) {
@@ -147,11 +147,8 @@ void SettingsPageState::changeKey() {
 
 QCoro::Task<> SettingsPageState::_changeKey() {
     const Guard guard(*this);
-    const QString title = QStringLiteral("Сменить ключ?");
-    const QString text = QStringLiteral("Подключение будет отключено, нужно ввести код заново.");
-    const QString yesLabel = QStringLiteral("Сменить");
-    const QString noLabel = QStringLiteral("Отмена");
-    const bool yes = co_await _confirm(title, text, yesLabel, noLabel);
+    const bool yes = co_await _confirm(texts::changeKeyTitle, texts::settings::changeKeyText, texts::change,
+                                       texts::cancel);
     if (!yes || !guard.alive())
         co_return;
     if (_args.onChangeKey)
@@ -170,12 +167,8 @@ QCoro::Task<> SettingsPageState::_emergencyReset() {
     if (_resetting)
         co_return;
     const Guard guard(*this);
-    const QString title = QStringLiteral("Сбросить VPN?");
-    const QString text = QStringLiteral(
-        "Принудительно остановит туннель Kiv. Если не поможет — останови приложение в настройках Android.");
-    const QString yesLabel = QStringLiteral("Сбросить");
-    const QString noLabel = QStringLiteral("Отмена");
-    const bool yes = co_await _confirm(title, text, yesLabel, noLabel);
+    const bool yes = co_await _confirm(texts::settings::resetTitle, texts::settings::resetText,
+                                       texts::settings::reset, texts::cancel);
     if (!yes || !guard.attached() || _resetting || !_args.onEmergencyReset)
         co_return;
     _resetting = true;
@@ -198,5 +191,5 @@ void SettingsPageState::pageClosed() {
 void SettingsPageState::_redraw() {
     _fixTargetAfterFrame(true);
     _fixTargetAfterFrame(false);
-    Q_EMIT changed();
+    m_announcer.announceChanges();
 }

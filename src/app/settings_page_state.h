@@ -2,6 +2,7 @@
 
 #include "app/home_page_ui.h"
 #include "app/operation_guard.h"
+#include "app/property_announcer.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,19 +24,19 @@ class DomainGroupEditorPageState;
 // resumes and, once detached, changes nothing the page would show.
 class SettingsPageState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString themePreference READ themePreference NOTIFY changed)
-    Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
-    Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY changed)
-    Q_PROPERTY(bool resetting READ resetting NOTIFY changed)
-    Q_PROPERTY(bool restoring READ restoring NOTIFY changed)
-    Q_PROPERTY(QString serverSection READ serverSection NOTIFY changed)
-    Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
-    Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY changed)
-    Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY changed)
-    Q_PROPERTY(QString mode READ modeName NOTIFY changed)
-    Q_PROPERTY(QString modeExplanation READ modeExplanation NOTIFY changed)
-    Q_PROPERTY(QVariantMap alwaysSide READ alwaysSide NOTIFY changed)
-    Q_PROPERTY(QVariantMap neverSide READ neverSide NOTIFY changed)
+    Q_PROPERTY(QString themePreference READ themePreference NOTIFY themePreferenceChanged)
+    Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY hasProfileChanged)
+    Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY keySubtitleChanged)
+    Q_PROPERTY(bool resetting READ resetting NOTIFY resettingChanged)
+    Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
+    Q_PROPERTY(QString serverSection READ serverSection NOTIFY serverSectionChanged)
+    Q_PROPERTY(QVariantList servers READ servers NOTIFY serversChanged)
+    Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY resolvedServerIdChanged)
+    Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY resolvedServerTitleChanged)
+    Q_PROPERTY(QString mode READ modeName NOTIFY modeChanged)
+    Q_PROPERTY(QString modeExplanation READ modeExplanation NOTIFY modeExplanationChanged)
+    Q_PROPERTY(QVariantMap alwaysSide READ alwaysSide NOTIFY alwaysSideChanged)
+    Q_PROPERTY(QVariantMap neverSide READ neverSide NOTIFY neverSideChanged)
     Q_PROPERTY(QString alwaysDomainText READ alwaysDomainText WRITE setAlwaysDomainText NOTIFY
                    alwaysDomainTextChanged)
     Q_PROPERTY(
@@ -108,7 +109,20 @@ public:
     QCoro::Task<> _emergencyReset();
 
 Q_SIGNALS:
-    void changed();
+    // Each emitted only when its property's value has changed.
+    void themePreferenceChanged();
+    void hasProfileChanged();
+    void keySubtitleChanged();
+    void resettingChanged();
+    void restoringChanged();
+    void serverSectionChanged();
+    void serversChanged();
+    void resolvedServerIdChanged();
+    void resolvedServerTitleChanged();
+    void modeChanged();
+    void modeExplanationChanged();
+    void alwaysSideChanged();
+    void neverSideChanged();
     void alwaysDomainTextChanged();
     void neverDomainTextChanged();
     // A group editor page is to be pushed for this state; it stays alive until that page has closed.
@@ -145,4 +159,6 @@ private:
     bool _restoring = false;
     bool _resetting = false;
     bool _attached = true;
+    // After every field a property reads.
+    PropertyAnnouncer m_announcer{*this};
 };

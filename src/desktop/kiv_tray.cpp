@@ -3,6 +3,7 @@
 #include "core/completion_latch.h"
 #include "core/spawn.h"
 #include "desktop/app_window.h"
+#include "desktop/tray_texts.h"
 #include "platform/preference_store.h"
 
 #include <exception>
@@ -15,28 +16,28 @@ const QString closeActionKey = QStringLiteral("close_action");
 QString trayToolTip(VpnUiState state) {
     switch (state) {
     case VpnUiState::idle:
-        return QStringLiteral("Kiv \u00B7 отключено");
+        return texts::tray::idleToolTip;
     case VpnUiState::connecting:
-        return QStringLiteral("Kiv \u00B7 подключение\u2026");
+        return texts::tray::connectingToolTip;
     case VpnUiState::connected:
-        return QStringLiteral("Kiv \u00B7 подключено");
+        return texts::tray::connectedToolTip;
     case VpnUiState::failed:
         break;
     }
-    return QStringLiteral("Kiv \u00B7 ошибка");
+    return texts::tray::failedToolTip;
 }
 
 QString toggleLabel(VpnUiState state) {
     switch (state) {
     case VpnUiState::connected:
-        return QStringLiteral("Отключить");
+        return texts::tray::disconnect;
     case VpnUiState::connecting:
-        return QStringLiteral("Отменить");
+        return texts::tray::cancelConnect;
     case VpnUiState::idle:
     case VpnUiState::failed:
         break;
     }
-    return QStringLiteral("Подключить");
+    return texts::tray::connect;
 }
 
 // Everything the menu shows but the servers' titles, so a renamed server alone does not rebuild it.
@@ -54,7 +55,7 @@ QString menuKeyFor(VpnUiState state, bool showServers, const QList<TrayEndpoint>
 
 QList<TrayMenuItem> menuItemsFor(VpnUiState state, bool showServers, const QList<TrayEndpoint>& endpoints,
                                  const std::optional<QString>& selectedId) {
-    QList<TrayMenuItem> items{TrayMenuItem::normal(QStringLiteral("show"), QStringLiteral("Открыть окно")),
+    QList<TrayMenuItem> items{TrayMenuItem::normal(QStringLiteral("show"), texts::tray::showWindow),
                               TrayMenuItem::separator(),
                               TrayMenuItem::normal(QStringLiteral("toggle"), toggleLabel(state))};
     if (showServers) {
@@ -63,11 +64,11 @@ QList<TrayMenuItem> menuItemsFor(VpnUiState state, bool showServers, const QList
             const bool selected = selectedId && *selectedId == endpoint.id;
             items.append(
                 TrayMenuItem::normal(QStringLiteral("ep:") + endpoint.id,
-                                     selected ? QStringLiteral("\u2713 ") + endpoint.title : endpoint.title));
+                                     selected ? texts::tray::selectedMark + endpoint.title : endpoint.title));
         }
     }
     items.append(TrayMenuItem::separator());
-    items.append(TrayMenuItem::normal(QStringLiteral("exit"), QStringLiteral("Выйти")));
+    items.append(TrayMenuItem::normal(QStringLiteral("exit"), texts::tray::exit));
     return items;
 }
 

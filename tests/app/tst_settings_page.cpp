@@ -3,12 +3,16 @@
 #include "core/failure.h"
 #include "support/settings_rig.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 using Rig = SettingsRig;
@@ -43,6 +47,33 @@ QStringList domains(const RoutingDomainGroup& group) {
         result << item.domain;
     return result;
 }
+
+// Records the names of the page's properties as their notify signals are emitted, in order.
+class Announcements : public QObject {
+public:
+    explicit Announcements(SettingsPageState& page) {
+        const QMetaObject* meta = page.metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (!property.hasNotifySignal())
+                continue;
+            const QString name = QString::fromLatin1(property.name());
+            m_spies.append({name, std::make_shared<QSignalSpy>(&page, property.notifySignal())});
+        }
+    }
+    // Each property announced, once per emission, sorted.
+    QStringList names() const {
+        QStringList result;
+        for (const auto& [name, spy] : m_spies)
+            for (qsizetype i = 0; i < spy->count(); ++i)
+                result << name;
+        result.sort();
+        return result;
+    }
+
+private:
+    QList<std::pair<QString, std::shared_ptr<QSignalSpy>>> m_spies;
+};
 
 QStringList keyQuestion() {
     return {QStringLiteral("Сменить ключ?"),
@@ -126,12 +157,12 @@ private Q_SLOTS:
     void choosingAServerMarksItAndTellsTheController() {
         Rig rig;
         rig.open(Rig::profile(3), RoutingState{}, QStringLiteral("s1"));
-        QSignalSpy changed(rig.page.get(), &SettingsPageState::changed);
+        QSignalSpy changed(rig.page.get(), &SettingsPageState::resolvedServerIdChanged);
         rig.page->selectServer(QStringLiteral("s3"));
         QCOMPARE(rig.endpointChanges, QStringList{"s3"});
         QCOMPARE(rig.page->resolvedServerId(), QStringLiteral("s3"));
         QCOMPARE(rig.page->resolvedServerTitle(), QStringLiteral("Сервер 3"));
-        QVERIFY(changed.count() > 0);
+        QCOMPARE(changed.count(), 1);
         QVERIFY(rig.sent.empty());
     }
 
@@ -143,9 +174,9 @@ private Q_SLOTS:
         QCOMPARE(rig.theme.preference(), KivThemePreference::automatic);
         QCOMPARE(rig.page->themePreference(), QStringLiteral("auto"));
         // A change made elsewhere reaches the page too.
-        QSignalSpy changed(rig.page.get(), &SettingsPageState::changed);
+        QSignalSpy changed(rig.page.get(), &SettingsPageState::themePreferenceChanged);
         rig.theme.setPreference(KivThemePreference::dark);
-        QVERIFY(changed.count() > 0);
+        QCOMPARE(changed.count(), 1);
         QCOMPARE(rig.page->themePreference(), QStringLiteral("dark"));
         QVERIFY(rig.sent.empty());
     }
@@ -457,13 +488,75 @@ private Q_SLOTS:
         QCOMPARE(rig.sent.size(), std::size_t(4));
     }
 
+    void anActionAnnouncesOnlyWhatItChanged_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("mode") << "mode" << QStringList{"mode", "modeExplanation"};
+        QTest::newRow("same mode again") << "same mode" << QStringList{};
+        QTest::newRow("server") << "server" << QStringList{"resolvedServerId", "resolvedServerTitle"};
+        QTest::newRow("same server again") << "same server" << QStringList{};
+        QTest::newRow("theme") << "theme" << QStringList{"themePreference"};
+        QTest::newRow("collapse") << "collapse" << QStringList{"neverSide"};
+        QTest::newRow("target group") << "target" << QStringList{"alwaysSide"};
+        QTest::newRow("typed domain") << "type" << QStringList{"alwaysDomainText"};
+        QTest::newRow("added domain") << "add" << QStringList{"alwaysDomainText", "alwaysSide"};
+        QTest::newRow("group switched off") << "disable" << QStringList{"neverSide"};
+        QTest::newRow("restore under way") << "restore" << QStringList{"restoring"};
+        QTest::newRow("reset under way") << "reset" << QStringList{"resetting"};
+    }
+    void anActionAnnouncesOnlyWhatItChanged() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, announced);
+        Rig rig;
+        rig.restoreGates.hold = true;
+        rig.resetGates.hold = true;
+        rig.answer = true;
+        rig.open(Rig::profile(3), twoSides(), QStringLiteral("s1"));
+        if (action == QLatin1String("add"))
+            rig.page->setAlwaysDomainText(QStringLiteral("new.example"));
+        // Lets the page settle first, so only the action's own announcements are counted.
+        QCoreApplication::processEvents();
+        Announcements announcements(*rig.page);
+
+        if (action == QLatin1String("mode"))
+            rig.page->setMode(QStringLiteral("blacklist"));
+        else if (action == QLatin1String("same mode"))
+            rig.page->setMode(QStringLiteral("whitelist"));
+        else if (action == QLatin1String("server"))
+            rig.page->selectServer(QStringLiteral("s3"));
+        else if (action == QLatin1String("same server"))
+            rig.page->selectServer(QStringLiteral("s1"));
+        else if (action == QLatin1String("theme"))
+            rig.page->setThemePreference(QStringLiteral("dark"));
+        else if (action == QLatin1String("collapse"))
+            rig.page->toggleGroupCollapsed(false, 0);
+        else if (action == QLatin1String("target"))
+            rig.page->setTargetGroup(true, QStringLiteral("g2"));
+        else if (action == QLatin1String("type"))
+            rig.page->setAlwaysDomainText(QStringLiteral("new.example"));
+        else if (action == QLatin1String("add"))
+            rig.page->addDomain(true);
+        else if (action == QLatin1String("disable"))
+            rig.page->setGroupEnabled(false, 0, false);
+        else if (action == QLatin1String("restore"))
+            rig.page->restore();
+        else if (action == QLatin1String("reset"))
+            rig.page->emergencyReset();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(announcements.names(), announced);
+        rig.page->pageClosed();
+        rig.restoreGates.release();
+        rig.resetGates.release();
+    }
+
     void collapseAloneIsNotSent() {
         Rig rig;
         rig.open(std::nullopt, twoSides());
-        QSignalSpy changed(rig.page.get(), &SettingsPageState::changed);
+        QSignalSpy changed(rig.page.get(), &SettingsPageState::neverSideChanged);
         rig.page->toggleGroupCollapsed(false, 0);
         QCOMPARE(card(*rig.page, false, 0).value(QStringLiteral("collapsed")).toBool(), true);
-        QVERIFY(changed.count() > 0);
+        QCOMPARE(changed.count(), 1);
         QVERIFY(rig.sent.empty());
         // It travels with the next change that is sent.
         rig.page->setMode(QStringLiteral("blacklist"));

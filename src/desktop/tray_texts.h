@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What the tray icon shows in its tool tip and menu.
+namespace texts::tray {
+
+inline const QString idleToolTip = QStringLiteral("Kiv \u00B7 отключено");
+inline const QString connectingToolTip = QStringLiteral("Kiv \u00B7 подключение\u2026");
+inline const QString connectedToolTip = QStringLiteral("Kiv \u00B7 подключено");
+inline const QString failedToolTip = QStringLiteral("Kiv \u00B7 ошибка");
+
+inline const QString disconnect = QStringLiteral("Отключить");
+inline const QString cancelConnect = QStringLiteral("Отменить");
+inline const QString connect = QStringLiteral("Подключить");
+inline const QString showWindow = QStringLiteral("Открыть окно");
+inline const QString exit = QStringLiteral("Выйти");
+// Marks the selected server in the menu.
+inline const QString selectedMark = QStringLiteral("\u2713 ");
+
+} // namespace texts::tray
