@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -23,12 +24,14 @@ class DomainGroupEditorPageState;
 // resumes and, once detached, changes nothing the page would show.
 class SettingsPageState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The settings page is opened by the connection controller.")
     Q_PROPERTY(QString themePreference READ themePreference NOTIFY changed)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
     Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY changed)
     Q_PROPERTY(bool resetting READ resetting NOTIFY changed)
     Q_PROPERTY(bool restoring READ restoring NOTIFY changed)
-    Q_PROPERTY(QString serverSection READ serverSection NOTIFY changed)
+    Q_PROPERTY(ServerList serverSection READ serverSection NOTIFY changed)
     Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
     Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY changed)
     Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY changed)
@@ -42,6 +45,10 @@ class SettingsPageState : public QObject {
         QString neverDomainText READ neverDomainText WRITE setNeverDomainText NOTIFY neverDomainTextChanged)
 
 public:
+    // How the page offers servers: a list of two or more, one plain row, or no section.
+    enum class ServerList { None, Single, List };
+    Q_ENUM(ServerList)
+
     // A modal yes/no question; dismissing it answers no.
     using Confirm =
         std::function<QCoro::Task<bool>(QString title, QString text, QString yesLabel, QString noLabel)>;
@@ -54,8 +61,7 @@ public:
     QString keySubtitle() const;
     bool resetting() const { return _resetting; }
     bool restoring() const { return _restoring; }
-    // "list" with two or more offered servers, "single" for one plain row, "none".
-    QString serverSection() const;
+    ServerList serverSection() const;
     // The offered servers as maps of id and title.
     QVariantList servers() const;
     QString resolvedServerId() const;
