@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import "pages"
-import "dialogs"
+import Kiv
 
 ApplicationWindow {
     id: window
@@ -15,56 +14,51 @@ ApplicationWindow {
     visible: true
 
     // Set by the application once the connection controller and its dialogs exist.
-    property QtObject home: null
-    property QtObject homeUi: null
-
-    readonly property var colors: kivPalette.colors
+    readonly property HomePageState home: KivScreen.home
+    readonly property QmlHomePageUi homeUi: KivScreen.homeUi
 
     // The pages over the main screen read the controller too; they go with it.
     onHomeChanged: if (!home) stack.pop(null, StackView.Immediate)
 
-    Material.theme: kivPalette.dark ? Material.Dark : Material.Light
-    Material.primary: colors.primary
-    Material.accent: colors.primary
-    Material.background: colors.surface
-    Material.foreground: colors.onSurface
-    color: colors.surface
+    Material.theme: KivPalette.dark ? Material.Dark : Material.Light
+    Material.primary: KivPalette.primary
+    Material.accent: KivPalette.primary
+    Material.background: KivPalette.surface
+    Material.foreground: KivPalette.onSurface
+    color: KivPalette.surface
 
     StackView {
         id: stack
         objectName: "pageStack"
         anchors.fill: parent
+        // Qt 6.4's Loader cannot create components bound to this file (pragma ComponentBehavior: Bound), so the
+        // linter cannot tell that the id used in this one is this file's.
         initialItem: Loader {
             active: window.home !== null
             sourceComponent: HomePage {
-                home: window.home
-                colors: window.colors
+                home: window.home // qmllint disable unqualified
             }
         }
     }
 
     MessageBar {
         id: messageBar
-        colors: window.colors
         durationMs: window.home ? window.home.messageBarMs : 4000
     }
 
     DialogOnDemand {
         id: keyDialog
         file: "KeyDialog.qml"
-        colors: window.colors
     }
 
     DialogOnDemand {
         id: confirmDialog
         file: "ConfirmDialog.qml"
-        colors: window.colors
     }
 
     DialogOnDemand {
         id: closeDialog
         file: "CloseDialog.qml"
-        colors: window.colors
     }
 
     Connections {
@@ -97,7 +91,7 @@ ApplicationWindow {
             closeDialog.get().ask(question, title, text, remember, hide, exit)
         }
         function onSettingsOpened(page) {
-            stack.push(Qt.resolvedUrl("pages/SettingsPage.qml"), { pageState: page, colors: window.colors })
+            stack.push(Qt.resolvedUrl("pages/SettingsPage.qml"), { pageState: page })
         }
     }
 }

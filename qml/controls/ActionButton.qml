@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
+import Kiv
 
 // An action of a banner or dialog in one of three kinds: "filled" (primary colour), "outlined" (1 px outline) or "text".
 // While busy it is inactive but keeps its fill, and a small spinner in the on-primary colour (white in the
@@ -9,44 +10,27 @@ import QtQuick.Controls.Material.impl
 Button {
     id: control
 
-    required property var colors
     property string kind: "outlined"
     property bool busy: false
 
     readonly property bool _filled: kind === "filled"
-    readonly property color _disabledText: Qt.alpha(colors.onSurface, 0.38)
-    readonly property color _disabledFill: Qt.alpha(colors.onSurface, 0.12)
+    readonly property color _disabledText: Qt.alpha(KivPalette.onSurface, 0.38)
+    readonly property color _disabledFill: Qt.alpha(KivPalette.onSurface, 0.12)
 
     enabled: !busy
     font.capitalization: Font.MixedCase
 
-    contentItem: Item {
-        implicitWidth: text.implicitWidth
-        implicitHeight: text.implicitHeight
-
-        Text {
-            id: text
-            objectName: "buttonText"
-            textFormat: Text.PlainText
-            anchors.fill: parent
-            visible: !control.busy
-            text: control.text
-            font: control.font
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            color: !control.enabled ? control._disabledText
-                                    : control._filled ? control.colors.onPrimary : control.colors.primary
-        }
-
-        SpinningArc {
-            objectName: "buttonSpinner"
-            anchors.centerIn: parent
-            diameter: 18
-            lineWidth: 2
-            color: control.colors.onPrimary
-            visible: control.busy
-        }
+    contentItem: Text {
+        objectName: "buttonText"
+        textFormat: Text.PlainText
+        visible: !control.busy
+        text: control.text
+        font: control.font
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: !control.enabled ? control._disabledText
+                                : control._filled ? KivPalette.onPrimary : KivPalette.primary
     }
 
     background: Rectangle {
@@ -54,9 +38,19 @@ Button {
         implicitHeight: control.Material.buttonHeight
         radius: 2
         color: !control._filled ? "transparent"
-                                : control.enabled || control.busy ? control.colors.primary : control._disabledFill
+                                : control.enabled || control.busy ? KivPalette.primary : control._disabledFill
         border.width: control.kind === "outlined" ? 1 : 0
-        border.color: control.enabled ? control.colors.outline : control._disabledFill
+        border.color: control.enabled ? KivPalette.outline : control._disabledFill
+
+        // In the text's place, which is centred on the background as well.
+        SpinningArc {
+            objectName: "buttonSpinner"
+            anchors.centerIn: parent
+            diameter: 18
+            lineWidth: 2
+            color: KivPalette.onPrimary
+            visible: control.busy
+        }
 
         Ripple {
             clipRadius: 2
@@ -65,7 +59,7 @@ Button {
             pressed: control.pressed
             anchor: control
             active: control.enabled && (control.down || control.visualFocus || control.hovered)
-            color: control._filled ? Qt.alpha(control.colors.onPrimary, 0.2) : control.Material.rippleColor
+            color: control._filled ? Qt.alpha(KivPalette.onPrimary, 0.2) : control.Material.rippleColor
         }
     }
 }

@@ -1,15 +1,15 @@
 import QtQuick
 import QtQuick.Controls
+import Kiv
 
 // The card of the main screen's banners: a heading, a message and two actions of equal width. It only
 // sizes itself; its place is width min(340, window width - 32), bottom centre, 20 above the window's edge.
 Item {
     id: card
 
-    required property var colors
     property alias heading: headingText.text
     property alias message: messageText.text
-    property color outlineColor: colors.outlineVariant
+    property color outlineColor: KivPalette.outlineVariant
     property alias secondaryButton: secondary
     property alias primaryButton: primary
 
@@ -24,7 +24,7 @@ Item {
     SoftShadow {
         anchors.fill: parent
         radius: 20
-        color: card.colors.shadow
+        color: KivPalette.shadow
         strength: 0.14
         blur: 18
         offsetY: 4
@@ -33,7 +33,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 20
-        color: card.colors.surface
+        color: KivPalette.surface
         border.width: 1
         border.color: card.outlineColor
     }
@@ -52,7 +52,7 @@ Item {
             width: parent.width
             font.pixelSize: 16
             font.weight: Font.DemiBold
-            color: card.colors.onSurface
+            color: KivPalette.onSurface
             wrapMode: Text.Wrap
         }
         Label {
@@ -61,7 +61,7 @@ Item {
             textFormat: Text.PlainText
             width: parent.width
             font.pixelSize: 14
-            color: card.colors.onSurfaceVariant
+            color: KivPalette.onSurfaceVariant
             wrapMode: Text.Wrap
         }
         Row {
@@ -73,13 +73,11 @@ Item {
             ActionButton {
                 id: secondary
                 width: (actions.width - actions.spacing) / 2
-                colors: card.colors
                 onClicked: card.secondaryClicked()
             }
             ActionButton {
                 id: primary
                 width: (actions.width - actions.spacing) / 2
-                colors: card.colors
                 kind: "filled"
                 onClicked: card.primaryClicked()
             }

@@ -1,19 +1,19 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
+import Kiv
 
 // The large round button of the main screen: a 168 circle with a ring, an optional glow and spinning ring
 // around a tinted icon. The round buttons built on it only map what they are given to these looks.
 Item {
     id: button
 
-    required property var colors
     property string label
     property url iconSource
     property int iconSize: 72
     property color iconColor
     property real iconOpacity: 1
-    property color fillColor: colors.surface
+    property color fillColor: KivPalette.surface
     property color ringColor
     property real ringWidth: 2
     property color glowColor
@@ -88,7 +88,7 @@ Item {
         height: width
         radius: width / 2
         color: "transparent"
-        border.color: button.colors.primary
+        border.color: KivPalette.primary
         border.width: 2
         visible: button.activeFocus
     }
@@ -97,7 +97,8 @@ Item {
         objectName: "icon"
         anchors.centerIn: face
         source: button.iconSource
-        sourceSize: Qt.size(button.iconSize, button.iconSize)
+        sourceSize.width: button.iconSize
+        sourceSize.height: button.iconSize
         color: button.iconColor
         opacity: button.iconOpacity
         Behavior on color { ColorAnimation { duration: 200 } }
@@ -134,6 +135,6 @@ Item {
         objectName: "toolTip"
         text: button.label
         visible: touch.containsMouse
-        delay: Qt.styleHints.mousePressAndHoldInterval
+        delay: Application.styleHints.mousePressAndHoldInterval
     }
 }

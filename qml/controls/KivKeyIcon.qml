@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Material
 import QtQuick.Controls.impl
+import Kiv
 
 // The key image in a square of `size`, its own colours replaced by one tint: the theme's on-surface
 // colour unless a colour is given.
@@ -9,9 +9,7 @@ Item {
     objectName: "kivKeyIcon"
 
     property real size: 24
-    // The palette map; without it the tint follows the Material foreground.
-    property var colors: null
-    property color color: colors ? colors.onSurface : Material.foreground
+    property color color: KivPalette.onSurface
 
     implicitWidth: size
     implicitHeight: size
@@ -20,7 +18,8 @@ Item {
         objectName: "image"
         anchors.fill: parent
         source: "qrc:/assets/icons/kiv_key.svg"
-        sourceSize: Qt.size(icon.size, icon.size)
+        sourceSize.width: icon.size
+        sourceSize.height: icon.size
         color: icon.color
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Kiv
 
 // The power button of the home view, drawn from the connection state alone. Every tap is reported in
 // every state; what it does is the connection controller's decision.
@@ -18,7 +19,7 @@ CircleButton {
     iconSize: 72
     iconColor: _stateColor
     // The connected fill is laid over the surface here so the glow does not show through it.
-    fillColor: _connected ? Qt.tint(colors.surface, Qt.alpha(_stateColor, 0.12)) : colors.surface
+    fillColor: _connected ? Qt.tint(KivPalette.surface, Qt.alpha(_stateColor, 0.12)) : KivPalette.surface
     ringColor: Qt.alpha(_stateColor, _connected ? 0.55 : 0.35)
     ringWidth: _connected ? 3 : 2
     glowColor: _stateColor

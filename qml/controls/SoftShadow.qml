@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A blurred shadow or glow around a rounded rectangle (a circle when the radius is half the size). The

@@ -1,4 +1,5 @@
 import QtQuick
+import Kiv
 
 // Shown when the system still holds a VPN the client no longer runs: reset it or hide the banner.
 BannerCard {
@@ -11,7 +12,7 @@ BannerCard {
     signal resetChosen()
     signal dismissChosen()
 
-    outlineColor: Qt.alpha(colors.error, 0.35)
+    outlineColor: Qt.alpha(KivPalette.error, 0.35)
     heading: "VPN ещё активен в системе"
     message: "Статус в Kiv не совпадает с иконкой ключа. Сброс остановит сервис; если ключ не спадёт — приложение закроется само."
     secondaryButton.objectName: "dismissButton"

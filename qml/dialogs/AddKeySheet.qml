@@ -3,23 +3,29 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.impl
 import QtQuick.Layouts
+import Kiv
 
 // The three ways to add a key, as a sheet from the bottom edge. Each entry closes the sheet first.
 Drawer {
     id: sheet
     objectName: "addKeySheet"
-    required property var colors
 
     signal qrChosen()
     signal clipboardChosen()
     signal typingChosen()
 
+    // Closes the sheet, then sends the entry's signal.
+    function choose(send) {
+        close()
+        send()
+    }
+
     edge: Qt.BottomEdge
     width: parent ? parent.width : 360
     height: entries.implicitHeight + 32
-    Material.background: colors.surfaceContainerLow
+    Material.background: KivPalette.surfaceContainerLow
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
-    Material.foreground: colors.onSurface
+    Material.foreground: KivPalette.onSurface
 
     component Entry: ItemDelegate {
         id: entry
@@ -27,16 +33,14 @@ Drawer {
         property string subtitle
         signal chosen()
         Layout.fillWidth: true
-        onClicked: {
-            sheet.close()
-            chosen()
-        }
+        onClicked: chosen()
         contentItem: RowLayout {
             spacing: 16
             IconImage {
                 source: "qrc:/assets/icons/" + entry.iconName + ".svg"
-                sourceSize: Qt.size(24, 24)
-                color: sheet.colors.onSurfaceVariant
+                sourceSize.width: 24
+                sourceSize.height: 24
+                color: KivPalette.onSurfaceVariant
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
             }
@@ -48,7 +52,7 @@ Drawer {
                     text: entry.text
                     Layout.fillWidth: true
                     font.pixelSize: 16
-                    color: sheet.colors.onSurface
+                    color: KivPalette.onSurface
                 }
                 Label {
                     textFormat: Text.PlainText
@@ -56,7 +60,7 @@ Drawer {
                     Layout.fillWidth: true
                     text: entry.subtitle
                     font.pixelSize: 13
-                    color: sheet.colors.onSurfaceVariant
+                    color: KivPalette.onSurfaceVariant
                 }
             }
         }
@@ -74,19 +78,19 @@ Drawer {
             iconName: "qr"
             text: "QR из файла"
             subtitle: "Выбери скрин/фото с QR"
-            onChosen: sheet.qrChosen()
+            onChosen: sheet.choose(sheet.qrChosen)
         }
         Entry {
             objectName: "addKeyClipboard"
             iconName: "paste"
             text: "Из буфера обмена"
-            onChosen: sheet.clipboardChosen()
+            onChosen: sheet.choose(sheet.clipboardChosen)
         }
         Entry {
             objectName: "addKeyTyped"
             iconName: "keyboard"
             text: "Ввести вручную"
-            onChosen: sheet.typingChosen()
+            onChosen: sheet.choose(sheet.typingChosen)
         }
     }
 }

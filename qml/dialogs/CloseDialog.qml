@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import "../controls"
 import QtQuick.Layouts
+import Kiv
 
 // Hide to the tray or exit, optionally remembered. Escape answers nothing; a click beside it does nothing.
 QuestionDialog {
@@ -37,7 +37,7 @@ QuestionDialog {
             textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            color: dialog.colors.onSurfaceVariant
+            color: KivPalette.onSurfaceVariant
         }
         CheckBox {
             id: remember
@@ -48,7 +48,6 @@ QuestionDialog {
 
     footer: QuestionButtons {
         ActionButton {
-            colors: dialog.colors
             objectName: "closeHide"
             text: dialog.hideLabel
             kind: "text"
@@ -58,7 +57,6 @@ QuestionDialog {
             }
         }
         ActionButton {
-            colors: dialog.colors
             objectName: "closeExit"
             text: dialog.exitLabel
             kind: "filled"

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import "../controls"
+import Kiv
 
 // A yes/no question; Escape answers no, a click beside it does nothing.
 QuestionDialog {
@@ -30,19 +30,17 @@ QuestionDialog {
         textFormat: Text.PlainText
         width: parent.width
         wrapMode: Text.Wrap
-        color: dialog.colors.onSurfaceVariant
+        color: KivPalette.onSurfaceVariant
     }
 
     footer: QuestionButtons {
         ActionButton {
-            colors: dialog.colors
             objectName: "confirmNo"
             text: dialog.noLabel
             kind: "text"
             onClicked: dialog.choose(number => dialog.answered(number, false))
         }
         ActionButton {
-            colors: dialog.colors
             objectName: "confirmYes"
             text: dialog.yesLabel
             kind: "filled"

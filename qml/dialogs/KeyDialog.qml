@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import "../controls"
 import QtQuick.Layouts
+import Kiv
 
 // The typed-key dialog: the field's text on "Войти" or Enter, nothing when cancelled or dismissed.
 QuestionDialog {
@@ -33,7 +33,7 @@ QuestionDialog {
             textFormat: Text.PlainText
             text: "8 символов"
             font.pixelSize: 12
-            color: dialog.colors.primary
+            color: KivPalette.primary
         }
         TextField {
             id: field
@@ -47,14 +47,12 @@ QuestionDialog {
 
     footer: QuestionButtons {
         ActionButton {
-            colors: dialog.colors
             objectName: "keyCancel"
             text: "Отмена"
             kind: "text"
             onClicked: dialog.choose(number => dialog.answered(number, false, ""))
         }
         ActionButton {
-            colors: dialog.colors
             objectName: "keySubmit"
             text: "Войти"
             kind: "text"

@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import Kiv
 
 // A transient message at the bottom of the window; a new message replaces the shown one.
 Rectangle {
     id: bar
     objectName: "messageBar"
-    required property var colors
     property int durationMs: 4000
     property alias text: label.text
 
@@ -23,7 +23,7 @@ Rectangle {
     width: Math.min(parent ? parent.width - 32 : 328, 480)
     height: label.implicitHeight + 28
     radius: 6
-    color: colors.inverseSurface
+    color: KivPalette.inverseSurface
     opacity: 0
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 150 } }
@@ -35,7 +35,7 @@ Rectangle {
         anchors.margins: 14
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
-        color: bar.colors.inverseOnSurface
+        color: KivPalette.inverseOnSurface
     }
 
     Timer {

@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Kiv
 
 // A modal dialog that answers one numbered question of the application. Closing it without a choice
 // answers as dismissed; a new question while one is open dismisses the older one first.
 Dialog {
     id: dialog
-    required property var colors
     property int question: -1
 
     signal dismissed(int question)
@@ -17,8 +17,8 @@ Dialog {
     modal: true
     // The platform's dimming is light in the dark theme; a dark scrim suits both.
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
-    Material.background: colors.surfaceContainerHigh
-    Material.foreground: colors.onSurface
+    Material.background: KivPalette.surfaceContainerHigh
+    Material.foreground: KivPalette.onSurface
 
     function openFor(number) {
         dismissOpenQuestion()

@@ -1,15 +1,11 @@
 import QtQuick
-import "../controls"
+import Kiv
 
 // The one banner the main screen shows at its bottom edge: the zombie banner before the failover offer.
 // A banner slides up into place while fading in; when none is due the slot empties at once.
 Item {
     id: slot
-    required property QtObject home
-    required property var colors
-
-    readonly property string due: home.zombieVpn && !home.zombieDismissed && home.hasProfile && !home.booting
-                                  ? "zombie" : home.hasFailoverOffer ? "failover" : ""
+    required property HomePageState home
 
     Loader {
         id: banner
@@ -18,7 +14,8 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(340, parent.width - 32)
         y: parent.height - 20 - height + slide
-        sourceComponent: slot.due === "zombie" ? zombieBanner : slot.due === "failover" ? failoverBanner : null
+        sourceComponent: slot.home.banner === HomeView.Zombie ? zombieBanner
+                         : slot.home.banner === HomeView.Failover ? failoverBanner : null
         onLoaded: entrance.restart()
     }
 
@@ -41,11 +38,13 @@ Item {
         }
     }
 
+    // Qt 6.4's Loader cannot create components bound to this file (pragma ComponentBehavior: Bound), so the
+    // linter cannot tell that the ids used in them are this file's.
+    // qmllint disable unqualified
     Component {
         id: zombieBanner
         ZombieVpnBanner {
             objectName: "zombieBanner"
-            colors: slot.colors
             busy: slot.home.resettingVpn
             onResetChosen: slot.home.resetFromBanner()
             onDismissChosen: slot.home.hideZombieBanner()
@@ -56,10 +55,10 @@ Item {
         id: failoverBanner
         FailoverBanner {
             objectName: "failoverBanner"
-            colors: slot.colors
             title: slot.home.failoverOfferTitle
             onWaitChosen: slot.home.dismissFailoverOffer()
             onTryChosen: slot.home.takeFailoverOffer()
         }
     }
+    // qmllint enable unqualified
 }

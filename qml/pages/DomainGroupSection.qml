@@ -1,15 +1,16 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kiv
 
 // The group section of one routing side on the settings page: the target group, the add-domain field,
 // the button for a new group and one card per group.
 ColumnLayout {
     id: section
-    required property var pageState
-    required property var colors
+    required property SettingsPageState pageState
     required property bool always
     readonly property var side: section.always ? section.pageState.alwaysSide : section.pageState.neverSide
     readonly property var groups: section.side.groups
@@ -21,7 +22,7 @@ ColumnLayout {
     Label {
         textFormat: Text.PlainText
         text: section.side.explanation
-        color: section.colors.onSurfaceVariant
+        color: KivPalette.onSurfaceVariant
         font.pixelSize: 13
         wrapMode: Text.Wrap
         Layout.fillWidth: true
@@ -38,7 +39,7 @@ ColumnLayout {
         Label {
             textFormat: Text.PlainText
             text: "Группа"
-            color: section.colors.onSurfaceVariant
+            color: KivPalette.onSurfaceVariant
             font.pixelSize: 12
         }
         ComboBox {
@@ -81,7 +82,7 @@ ColumnLayout {
     }
 
     Rectangle {
-        color: section.colors.surfaceContainerHigh
+        color: KivPalette.surfaceContainerHigh
         radius: 16
         implicitHeight: addRow.implicitHeight + 16
         Layout.fillWidth: true
@@ -108,7 +109,6 @@ ColumnLayout {
             }
             TonalButton {
                 objectName: section.sideName + "AddDomain"
-                colors: section.colors
                 text: "Добавить"
                 icon.source: "qrc:/assets/icons/plus.svg"
                 onClicked: section.pageState.addDomain(section.always)
@@ -118,7 +118,6 @@ ColumnLayout {
 
     PageListRow {
         visible: section.groups.length === 0
-        colors: section.colors
         interactive: false
         iconSource: "qrc:/assets/icons/info.svg"
         title: section.side.emptyTitle
@@ -130,9 +129,9 @@ ColumnLayout {
         flat: true
         text: "Добавить группу"
         icon.source: "qrc:/assets/icons/folder_new.svg"
-        icon.color: section.colors.primary
+        icon.color: KivPalette.primary
         font.capitalization: Font.MixedCase
-        Material.foreground: section.colors.primary
+        Material.foreground: KivPalette.primary
         onClicked: section.pageState.addGroup(section.always)
         Layout.alignment: Qt.AlignLeft
         Layout.leftMargin: 8
@@ -145,8 +144,8 @@ ColumnLayout {
             required property var modelData
             required property int index
             objectName: section.sideName + "Group" + index
-            color: section.colors.surfaceContainerLow
-            border.color: section.colors.outlineVariant
+            color: KivPalette.surfaceContainerLow
+            border.color: KivPalette.outlineVariant
             radius: 12
             implicitHeight: cardColumn.implicitHeight + 8
             Layout.fillWidth: true
@@ -162,7 +161,6 @@ ColumnLayout {
 
                 PageListRow {
                     objectName: card.objectName + "Header"
-                    colors: section.colors
                     leftPadding: 12
                     rightPadding: 4
                     iconSource: card.modelData.collapsed ? "qrc:/assets/icons/chevron_right.svg"
@@ -173,7 +171,7 @@ ColumnLayout {
                     ToolButton {
                         objectName: card.objectName + "Edit"
                         icon.source: "qrc:/assets/icons/edit.svg"
-                        icon.color: section.colors.onSurfaceVariant
+                        icon.color: KivPalette.onSurfaceVariant
                         ToolTip.visible: hovered
                         ToolTip.text: "Редактировать группу"
                         onClicked: section.pageState.editGroup(section.always, card.index)
@@ -192,7 +190,7 @@ ColumnLayout {
                         required property var modelData
                         required property int index
                         color: "transparent"
-                        border.color: section.colors.outlineVariant
+                        border.color: KivPalette.outlineVariant
                         radius: 8
                         implicitHeight: domainLine.implicitHeight + 4
                         Layout.fillWidth: true
@@ -207,7 +205,7 @@ ColumnLayout {
                             spacing: 4
                             ToolButton {
                                 icon.source: "qrc:/assets/icons/delete.svg"
-                                icon.color: section.colors.onSurfaceVariant
+                                icon.color: KivPalette.onSurfaceVariant
                                 onClicked: section.pageState.deleteItem(section.always, card.index, domainRow.index)
                             }
                             ColumnLayout {
@@ -216,14 +214,14 @@ ColumnLayout {
                                 Label {
                                     textFormat: Text.PlainText
                                     text: domainRow.modelData.domain
-                                    color: section.colors.onSurface
+                                    color: KivPalette.onSurface
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
                                 }
                                 Label {
                                     textFormat: Text.PlainText
                                     text: domainRow.modelData.presetLabel
-                                    color: section.colors.onSurfaceVariant
+                                    color: KivPalette.onSurfaceVariant
                                     font.pixelSize: 12
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true

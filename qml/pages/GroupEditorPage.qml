@@ -1,21 +1,22 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kiv
 
 // The group editor: the group's name, its domains and switches, saving or deleting it. The back arrow
 // leaves without a result.
 Page {
     id: page
     objectName: "groupEditorPage"
-    required property var editor
-    required property var colors
+    required property DomainGroupEditorPageState editor
 
-    background: Rectangle { color: page.colors.surface }
+    background: Rectangle { color: KivPalette.surface }
 
     header: PageTitleBar {
-        colors: page.colors
         title: page.editor.title
         onBack: page.StackView.view.pop()
         Button {
@@ -25,7 +26,7 @@ Page {
             leftPadding: 8
             rightPadding: 8
             font.capitalization: Font.MixedCase
-            Material.foreground: page.colors.primary
+            Material.foreground: KivPalette.primary
             onClicked: page.editor.save()
         }
     }
@@ -53,14 +54,15 @@ Page {
                 width: 64
                 height: 64
                 radius: 32
-                color: page.colors.primaryContainer
+                color: KivPalette.primaryContainer
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 16
                 IconImage {
                     anchors.centerIn: parent
                     source: "qrc:/assets/icons/folder.svg"
-                    color: page.colors.onPrimaryContainer
-                    sourceSize: Qt.size(32, 32)
+                    color: KivPalette.onPrimaryContainer
+                    sourceSize.width: 32
+                    sourceSize.height: 32
                 }
             }
 
@@ -82,7 +84,7 @@ Page {
                     radius: 4
                     color: "transparent"
                     border.width: nameField.activeFocus ? 2 : 1
-                    border.color: nameField.activeFocus ? page.colors.primary : page.colors.outline
+                    border.color: nameField.activeFocus ? KivPalette.primary : KivPalette.outline
                     Label {
                         textFormat: Text.PlainText
                         text: "Название группы"
@@ -91,8 +93,8 @@ Page {
                         leftPadding: 4
                         rightPadding: 4
                         font.pixelSize: 12
-                        color: nameField.activeFocus ? page.colors.primary : page.colors.onSurfaceVariant
-                        background: Rectangle { color: page.colors.surface }
+                        color: nameField.activeFocus ? KivPalette.primary : KivPalette.onSurfaceVariant
+                        background: Rectangle { color: KivPalette.surface }
                     }
                 }
             }
@@ -112,7 +114,6 @@ Page {
                 }
                 TonalButton {
                     objectName: "addDomainButton"
-                    colors: page.colors
                     text: "Добавить"
                     icon.source: "qrc:/assets/icons/plus.svg"
                     onClicked: page.editor.addDomain()
@@ -121,7 +122,6 @@ Page {
 
             PageListRow {
                 objectName: "groupSwitchRow"
-                colors: page.colors
                 title: "Трафик для группы через VPN"
                 subtitle: "Если выключить, вся группа станет direct."
                 onClicked: page.editor.setGroupEnabled(!page.editor.groupEnabled)
@@ -136,7 +136,7 @@ Page {
                 objectName: "domainsHeading"
                 textFormat: Text.PlainText
                 text: page.editor.heading
-                color: page.colors.primary
+                color: KivPalette.primary
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 Layout.leftMargin: 16
@@ -149,8 +149,8 @@ Page {
                     id: itemCard
                     required property var modelData
                     required property int index
-                    color: page.colors.surfaceContainerLow
-                    border.color: page.colors.outlineVariant
+                    color: KivPalette.surfaceContainerLow
+                    border.color: KivPalette.outlineVariant
                     radius: 12
                     implicitHeight: itemLine.implicitHeight + 8
                     Layout.fillWidth: true
@@ -165,8 +165,9 @@ Page {
                         spacing: 8
                         IconImage {
                             source: "qrc:/assets/icons/drag_handle.svg"
-                            color: page.colors.onSurfaceVariant
-                            sourceSize: Qt.size(20, 20)
+                            color: KivPalette.onSurfaceVariant
+                            sourceSize.width: 20
+                            sourceSize.height: 20
                         }
                         ColumnLayout {
                             spacing: 0
@@ -174,14 +175,14 @@ Page {
                             Label {
                                 textFormat: Text.PlainText
                                 text: itemCard.modelData.domain
-                                color: page.colors.onSurface
+                                color: KivPalette.onSurface
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
                             }
                             Label {
                                 textFormat: Text.PlainText
                                 text: itemCard.modelData.presetLabel
-                                color: page.colors.onSurfaceVariant
+                                color: KivPalette.onSurfaceVariant
                                 font.pixelSize: 12
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
@@ -193,7 +194,7 @@ Page {
                         }
                         ToolButton {
                             icon.source: "qrc:/assets/icons/delete.svg"
-                            icon.color: page.colors.onSurfaceVariant
+                            icon.color: KivPalette.onSurfaceVariant
                             onClicked: page.editor.deleteItem(itemCard.index)
                         }
                     }
@@ -202,7 +203,7 @@ Page {
 
             Rectangle {
                 visible: page.editor.showDeleteCard
-                color: page.colors.errorContainer !== undefined ? page.colors.errorContainer : page.colors.error
+                color: KivPalette.errorContainer
                 radius: 12
                 implicitHeight: deleteRow.implicitHeight
                 Layout.fillWidth: true
@@ -214,16 +215,16 @@ Page {
                     id: deleteRow
                     objectName: "deleteGroupRow"
                     anchors.fill: parent
-                    colors: page.colors
-                    titleColor: page.colors.onErrorContainer
-                    subtitleColor: page.colors.onErrorContainer
+                    titleColor: KivPalette.onErrorContainer
+                    subtitleColor: KivPalette.onErrorContainer
                     title: "Удалить группу"
                     subtitle: "Домены из этой группы будут убраны локально."
                     onClicked: page.editor.deleteGroup()
                     IconImage {
                         source: "qrc:/assets/icons/delete.svg"
-                        color: page.colors.onErrorContainer
-                        sourceSize: Qt.size(24, 24)
+                        color: KivPalette.onErrorContainer
+                        sourceSize.width: 24
+                        sourceSize.height: 24
                     }
                 }
             }

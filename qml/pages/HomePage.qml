@@ -1,19 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.impl
 import QtQuick.Layouts
-import "../controls"
-import "../dialogs"
+import Kiv
 
 // The main screen: a title bar with the settings button, the login or home view, and one banner slot at
 // the bottom. Everything shown comes from the connection controller.
 Page {
     id: page
     objectName: "homePage"
-    required property QtObject home
-    required property var colors
-    background: Rectangle { color: page.colors.surface }
+    required property HomePageState home
+    background: Rectangle { color: KivPalette.surface }
 
     readonly property var stateColors: ["#8B929A", "#E6A700", "#2BB673", "#E04545"]
     readonly property int idle: 0
@@ -22,8 +19,8 @@ Page {
     readonly property int failed: 3
 
     header: ToolBar {
-        Material.background: page.colors.surface
-        Material.foreground: page.colors.onSurface
+        Material.background: KivPalette.surface
+        Material.foreground: KivPalette.onSurface
         Material.elevation: 0
         RowLayout {
             anchors.fill: parent
@@ -32,14 +29,14 @@ Page {
                 textFormat: Text.PlainText
                 text: "Kiv"
                 font.pixelSize: 22
-                color: page.colors.onSurface
+                color: KivPalette.onSurface
                 Layout.fillWidth: true
             }
             ToolButton {
                 objectName: "settingsButton"
                 enabled: !page.home.booting
                 icon.source: "qrc:/assets/icons/settings.svg"
-                icon.color: page.colors.onSurfaceVariant
+                icon.color: KivPalette.onSurfaceVariant
                 ToolTip.visible: hovered
                 ToolTip.text: "Настройки"
                 onClicked: page.home.openSettings()
@@ -68,6 +65,9 @@ Page {
         }
     }
 
+    // Qt 6.4's Loader cannot create components bound to this file (pragma ComponentBehavior: Bound), so the
+    // linter cannot tell that the ids used in them are this file's.
+    // qmllint disable unqualified
     Component {
         id: homeView
         ColumnLayout {
@@ -79,7 +79,7 @@ Page {
                 text: page.home.displayName
                 font.pixelSize: 26
                 font.weight: Font.DemiBold
-                color: page.colors.onSurface
+                color: KivPalette.onSurface
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 Layout.fillWidth: true
@@ -89,22 +89,22 @@ Page {
                 textFormat: Text.PlainText
                 text: page.home.status
                 font.pixelSize: 17
-                color: page.home.state === page.idle ? page.colors.onSurfaceVariant
+                color: page.home.state === page.idle ? KivPalette.onSurfaceVariant
                                                      : page.stateColors[page.home.state]
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
             SessionClock {
                 objectName: "sessionClock"
-                visible: page.home.state === page.connected && page.home.sessionLabel !== ""
+                visible: page.home.sessionShown
                 text: page.home.sessionLabel
-                color: page.colors.onSurfaceVariant
+                color: KivPalette.onSurfaceVariant
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
                 objectName: "failureDetail"
                 textFormat: Text.PlainText
-                visible: page.home.state === page.failed && page.home.detail !== ""
+                visible: page.home.failureDetailShown
                 text: page.home.detail
                 font.pixelSize: 12
                 color: page.stateColors[page.failed]
@@ -119,7 +119,7 @@ Page {
                 textFormat: Text.PlainText
                 text: page.home.serverTitle
                 font.pixelSize: 13
-                color: page.colors.onSurfaceVariant
+                color: KivPalette.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 Layout.fillWidth: true
@@ -128,7 +128,6 @@ Page {
             PowerConnectButton {
                 objectName: "powerButton"
                 vpnState: page.home.state
-                colors: page.colors
                 Layout.alignment: Qt.AlignHCenter
                 onPressed: page.home.pressPower()
             }
@@ -137,7 +136,7 @@ Page {
                 textFormat: Text.PlainText
                 text: "Нажми ещё раз, чтобы отменить"
                 font.pixelSize: 12
-                color: page.colors.onSurfaceVariant
+                color: KivPalette.onSurfaceVariant
                 opacity: page.home.state === page.connecting ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 180 } }
                 horizontalAlignment: Text.AlignHCenter
@@ -150,24 +149,20 @@ Page {
     Component {
         id: loginView
         ColumnLayout {
-            id: login
             objectName: "loginView"
             spacing: 8
-            readonly property string status: page.home.status
-            readonly property bool errorLook: status === "Ошибка входа" || status === "Не похоже на ключ Kiv"
-                                              || status.startsWith("Ошибка")
             Label {
                 textFormat: Text.PlainText
                 text: "Kiv"
                 font.pixelSize: 34
                 font.weight: Font.DemiBold
-                color: page.colors.onSurface
+                color: KivPalette.onSurface
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
                 textFormat: Text.PlainText
                 text: "Добавь ключ, чтобы подключиться"
-                color: page.colors.onSurfaceVariant
+                color: KivPalette.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -177,7 +172,6 @@ Page {
                 objectName: "addKeyButton"
                 busy: page.home.loggingIn
                 enabled: !page.home.loggingIn
-                colors: page.colors
                 Layout.alignment: Qt.AlignHCenter
                 onPressed: page.showAddKeySheet()
             }
@@ -186,7 +180,7 @@ Page {
                 objectName: "loginHint"
                 textFormat: Text.PlainText
                 text: page.home.loggingIn ? "Вход…" : "Нажми +, чтобы добавить ключ"
-                color: login.errorLook ? page.colors.error : page.colors.onSurfaceVariant
+                color: page.home.loginError ? KivPalette.error : KivPalette.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -194,16 +188,17 @@ Page {
             Label {
                 objectName: "loginDetail"
                 textFormat: Text.PlainText
-                visible: login.errorLook && page.home.detail !== ""
+                visible: page.home.loginDetailShown
                 text: page.home.detail
                 font.pixelSize: 12
-                color: page.colors.error
+                color: KivPalette.error
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
         }
     }
+    // qmllint enable unqualified
 
     function showAddKeySheet() {
         if (!home.loggingIn)
@@ -213,7 +208,6 @@ Page {
     DialogOnDemand {
         id: addKeySheet
         file: "AddKeySheet.qml"
-        colors: page.colors
     }
 
     Connections {
@@ -227,6 +221,5 @@ Page {
         objectName: "bannerSlot"
         anchors.fill: parent
         home: page.home
-        colors: page.colors
     }
 }

@@ -2,18 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
+import Kiv
 
 // A list row: a leading icon (or other leading content), a title with an optional subtitle, and
 // trailing controls. A row that is not interactive shows no press feedback.
 ItemDelegate {
     id: row
-    required property var colors
     property string title
     property string subtitle
     property url iconSource
-    property color iconColor: row.colors.onSurfaceVariant
-    property color titleColor: row.colors.onSurface
-    property color subtitleColor: row.colors.onSurfaceVariant
+    property color iconColor: KivPalette.onSurfaceVariant
+    property color titleColor: KivPalette.onSurface
+    property color subtitleColor: KivPalette.onSurfaceVariant
     // Replaces the icon when set.
     property Component leading
     property bool interactive: true
@@ -26,19 +26,25 @@ ItemDelegate {
     bottomPadding: 8
     Layout.fillWidth: true
 
+    // Qt 6.4's Loader cannot create components bound to this file (pragma ComponentBehavior: Bound), so the
+    // linter cannot tell that the ids used in them are this file's.
+    // qmllint disable unqualified
     Component {
         id: iconComponent
         IconImage {
             source: row.iconSource
             color: row.iconColor
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24
+            sourceSize.height: 24
         }
     }
+    // qmllint enable unqualified
 
-    contentItem: RowLayout {
+    // Built with the row rather than deferred: the trailing controls go into it by its id.
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 16
         Loader {
-            active: row.leading !== null || row.iconSource.toString() !== ""
+            active: row.leading !== null || String(row.iconSource) !== ""
             visible: active
             sourceComponent: row.leading !== null ? row.leading : iconComponent
             Layout.preferredWidth: 24

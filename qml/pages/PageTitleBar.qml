@@ -2,17 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kiv
 
 // The title bar of a pushed page: the back arrow, the title and the page's own actions at the end.
 ToolBar {
     id: bar
-    required property var colors
     property string title
     default property alias actions: actionRow.data
     signal back()
 
-    Material.background: bar.colors.surface
-    Material.foreground: bar.colors.onSurface
+    Material.background: KivPalette.surface
+    Material.foreground: KivPalette.onSurface
     Material.elevation: 0
 
     RowLayout {
@@ -23,7 +23,7 @@ ToolBar {
         ToolButton {
             objectName: "backButton"
             icon.source: "qrc:/assets/icons/arrow_back.svg"
-            icon.color: bar.colors.onSurface
+            icon.color: KivPalette.onSurface
             onClicked: bar.back()
         }
         Label {
@@ -32,7 +32,7 @@ ToolBar {
             font.pixelSize: 20
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 14
-            color: bar.colors.onSurface
+            color: KivPalette.onSurface
             elide: Text.ElideRight
             Layout.fillWidth: true
         }

@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
+import Kiv
 
 Rectangle {
-    required property var colors
-    color: colors.outlineVariant
+    color: KivPalette.outlineVariant
     implicitHeight: 1
     Layout.fillWidth: true
     Layout.topMargin: 8

@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Kiv
 
 // A heading above a group of settings, in the primary colour.
 Label {
-    required property var colors
     textFormat: Text.PlainText
-    color: colors.primary
+    color: KivPalette.primary
     font.pixelSize: 14
     font.weight: Font.DemiBold
     topPadding: 16

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 
@@ -21,12 +23,13 @@ Row {
     Repeater {
         model: clock.text.split("")
         Label {
+            id: character
             required property string modelData
             textFormat: Text.PlainText
-            text: modelData
+            text: character.modelData
             font: probe.font
             color: clock.color
-            width: modelData >= "0" && modelData <= "9" ? widestDigit.advanceWidth : implicitWidth
+            width: character.modelData >= "0" && character.modelData <= "9" ? widestDigit.advanceWidth : character.implicitWidth
             horizontalAlignment: Text.AlignHCenter
         }
     }

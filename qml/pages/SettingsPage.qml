@@ -2,15 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import "../controls"
+import Kiv
+
+// The page is not bound to its components (pragma ComponentBehavior: Bound): the key row's leading
+// component is created by the row's Loader, which in Qt 6.4 cannot create a bound one. So the linter
+// cannot tell that the ids used in the delegates are this file's.
+// qmllint disable unqualified
 
 // The settings: theme, key, emergency reset, server, routing mode and the domain groups of both sides.
 // Everything it shows and does goes through pageState.
 Page {
     id: page
     objectName: "settingsPage"
-    required property var pageState
-    required property var colors
+    required property SettingsPageState pageState
     readonly property var themeChoices: [
         { value: "light", text: "Светлая" },
         { value: "dark", text: "Тёмная" },
@@ -22,10 +26,9 @@ Page {
         { value: "blacklist", text: "Всё, кроме", icon: "qrc:/assets/icons/globe.svg" }
     ]
 
-    background: Rectangle { color: page.colors.surface }
+    background: Rectangle { color: KivPalette.surface }
 
     header: PageTitleBar {
-        colors: page.colors
         title: "Настройки"
         onBack: page.StackView.view.pop()
     }
@@ -39,7 +42,7 @@ Page {
                 page.StackView.view.pop()
         }
         function onGroupEditorRequested(editor) {
-            page.StackView.view.push(Qt.resolvedUrl("GroupEditorPage.qml"), { editor: editor, colors: page.colors })
+            page.StackView.view.push(Qt.resolvedUrl("GroupEditorPage.qml"), { editor: editor })
         }
     }
 
@@ -52,7 +55,7 @@ Page {
             width: scroll.availableWidth
             spacing: 0
 
-            SectionHeading { colors: page.colors; text: "Тема" }
+            SectionHeading { text: "Тема" }
             // Each set of radio rows in its own column: radio buttons exclude their siblings.
             ColumnLayout {
                 spacing: 0
@@ -70,13 +73,12 @@ Page {
 
             PageListRow {
                 objectName: "keyRow"
-                colors: page.colors
                 title: "Сменить ключ"
                 subtitle: page.pageState.keySubtitle
                 leading: Component {
                     KivKeyIcon {
                         size: 24
-                        color: page.colors.onSurfaceVariant
+                        color: KivPalette.onSurfaceVariant
                     }
                 }
                 onClicked: page.pageState.changeKey()
@@ -84,9 +86,8 @@ Page {
 
             PageListRow {
                 objectName: "resetRow"
-                colors: page.colors
                 iconSource: "qrc:/assets/icons/reset_power.svg"
-                iconColor: page.colors.error
+                iconColor: KivPalette.error
                 title: "Сбросить VPN"
                 subtitle: "Если ключ в статусбаре остался при «Отключено»"
                 onClicked: {
@@ -102,16 +103,15 @@ Page {
                 }
             }
 
-            SectionDivider { colors: page.colors; visible: page.pageState.serverSection !== "none" }
+            SectionDivider { visible: page.pageState.serverSection !== SettingsPageState.None }
             SectionHeading {
-                colors: page.colors
                 text: "Сервер"
-                visible: page.pageState.serverSection === "list"
+                visible: page.pageState.serverSection === SettingsPageState.List
             }
             ColumnLayout {
                 spacing: 0
                 Repeater {
-                    model: page.pageState.serverSection === "list" ? page.pageState.servers : []
+                    model: page.pageState.serverSection === SettingsPageState.List ? page.pageState.servers : []
                     delegate: RadioRow {
                         required property var modelData
                         objectName: "server_" + modelData.id
@@ -123,16 +123,15 @@ Page {
             }
             PageListRow {
                 objectName: "singleServerRow"
-                visible: page.pageState.serverSection === "single"
-                colors: page.colors
+                visible: page.pageState.serverSection === SettingsPageState.Single
                 interactive: false
                 iconSource: "qrc:/assets/icons/cloud.svg"
                 title: page.pageState.resolvedServerTitle
                 subtitle: "Через Москву → Германия"
             }
 
-            SectionDivider { colors: page.colors }
-            SectionHeading { colors: page.colors; text: "Режим" }
+            SectionDivider {}
+            SectionHeading { text: "Режим" }
             Item {
                 implicitHeight: 40
                 Layout.fillWidth: true
@@ -156,9 +155,9 @@ Page {
                             ButtonGroup.group: modeGroup
                             text: modelData.text
                             icon.source: modelData.icon
-                            icon.color: checked ? page.colors.onSecondaryContainer : page.colors.onSurface
+                            icon.color: checked ? KivPalette.onSecondaryContainer : KivPalette.onSurface
                             font.capitalization: Font.MixedCase
-                            Material.foreground: checked ? page.colors.onSecondaryContainer : page.colors.onSurface
+                            Material.foreground: checked ? KivPalette.onSecondaryContainer : KivPalette.onSurface
                             topInset: 0
                             bottomInset: 0
                             leftPadding: 8
@@ -174,19 +173,19 @@ Page {
                                 Rectangle {
                                     anchors.fill: parent
                                     radius: height / 2
-                                    color: segment.checked ? page.colors.secondaryContainer : "transparent"
+                                    color: segment.checked ? KivPalette.secondaryContainer : "transparent"
                                 }
                                 Rectangle {
                                     x: segment.index === 0 ? parent.width / 2 : 0
                                     width: parent.width / 2
                                     height: parent.height
-                                    color: segment.checked ? page.colors.secondaryContainer : "transparent"
+                                    color: segment.checked ? KivPalette.secondaryContainer : "transparent"
                                 }
                                 Rectangle {
                                     visible: segment.index > 0
                                     width: 1
                                     height: parent.height
-                                    color: page.colors.outline
+                                    color: KivPalette.outline
                                 }
                             }
                         }
@@ -196,13 +195,13 @@ Page {
                     anchors.fill: parent
                     radius: height / 2
                     color: "transparent"
-                    border.color: page.colors.outline
+                    border.color: KivPalette.outline
                 }
             }
             Label {
                 textFormat: Text.PlainText
                 text: page.pageState.modeExplanation
-                color: page.colors.onSurfaceVariant
+                color: KivPalette.onSurfaceVariant
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -211,8 +210,8 @@ Page {
                 Layout.topMargin: 8
             }
 
-            SectionDivider { colors: page.colors; Layout.topMargin: 16 }
-            SectionHeading { colors: page.colors; text: "Всегда через VPN" }
+            SectionDivider { Layout.topMargin: 16 }
+            SectionHeading { text: "Всегда через VPN" }
             Button {
                 objectName: "restoreButton"
                 visible: page.pageState.hasProfile
@@ -220,9 +219,9 @@ Page {
                 flat: true
                 text: "Восстановить с сервера"
                 font.capitalization: Font.MixedCase
-                Material.foreground: page.colors.primary
+                Material.foreground: KivPalette.primary
                 icon.source: page.pageState.restoring ? "" : "qrc:/assets/icons/cloud_download.svg"
-                icon.color: page.colors.primary
+                icon.color: KivPalette.primary
                 leftPadding: page.pageState.restoring ? 40 : 12
                 onClicked: page.pageState.restore()
                 Layout.leftMargin: 8
@@ -236,11 +235,11 @@ Page {
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
-            DomainGroupSection { pageState: page.pageState; colors: page.colors; always: true }
+            DomainGroupSection { pageState: page.pageState; always: true }
 
-            SectionDivider { colors: page.colors; Layout.topMargin: 16 }
-            SectionHeading { colors: page.colors; text: "Никогда не через VPN" }
-            DomainGroupSection { pageState: page.pageState; colors: page.colors; always: false }
+            SectionDivider { Layout.topMargin: 16 }
+            SectionHeading { text: "Никогда не через VPN" }
+            DomainGroupSection { pageState: page.pageState; always: false }
 
             Item { implicitHeight: 24 }
         }

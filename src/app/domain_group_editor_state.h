@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -24,6 +25,8 @@ struct DomainGroupEditorResult {
 // back once, when the page closes. Leaving by the back arrow gives no result.
 class DomainGroupEditorPageState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The group editor is opened by the settings page.")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString labelText READ labelText WRITE setLabelText NOTIFY labelTextChanged)
     Q_PROPERTY(QString domainText READ domainText WRITE setDomainText NOTIFY domainTextChanged)

@@ -7,6 +7,7 @@
 #include "app/home_page_timing.h"
 #include "app/home_page_ui.h"
 #include "app/home_seams.h"
+#include "app/home_view.h"
 #include "app/key_input.h"
 #include "app/link_keys.h"
 #include "app/operation_guard.h"
@@ -24,6 +25,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <exception>
 #include <functional>
@@ -65,6 +67,8 @@ enum class AppLifecycleState { active, inactive, detached };
 // taken over (the connect generation); an overtaken operation ends without touching what the screen shows.
 class HomePageState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The connection controller is the application's.")
     Q_PROPERTY(int state READ stateIndex NOTIFY stateChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString detail READ detail NOTIFY detailChanged)
@@ -80,6 +84,11 @@ class HomePageState : public QObject {
     Q_PROPERTY(bool zombieDismissed READ zombieDismissed NOTIFY zombieDismissedChanged)
     Q_PROPERTY(bool resettingVpn READ resettingVpn NOTIFY resettingVpnChanged)
     Q_PROPERTY(int messageBarMs READ messageBarMs CONSTANT)
+    Q_PROPERTY(HomeView::Banner banner READ banner NOTIFY bannerChanged)
+    Q_PROPERTY(bool loginError READ loginError NOTIFY loginErrorChanged)
+    Q_PROPERTY(bool loginDetailShown READ loginDetailShown NOTIFY loginDetailShownChanged)
+    Q_PROPERTY(bool sessionShown READ sessionShown NOTIFY sessionShownChanged)
+    Q_PROPERTY(bool failureDetailShown READ failureDetailShown NOTIFY failureDetailShownChanged)
 
 public:
     using Timing = HomePageTiming;
@@ -117,6 +126,15 @@ public:
     bool zombieDismissed() const { return _zombieDismissed; }
     bool resettingVpn() const { return _resettingVpn; }
     int messageBarMs() const { return static_cast<int>(_timing.messageBar.count()); }
+    HomeView::Banner banner() const {
+        return HomeView::dueBanner(
+            {_zombieVpn, _zombieDismissed, hasProfile(), _booting, hasFailoverOffer()});
+    }
+    bool loginError() const { return HomeView::statusIsLoginError(_status); }
+    bool loginDetailShown() const { return loginError() && !_detail.isEmpty(); }
+    // The session clock shows while connected, once it has a time to show.
+    bool sessionShown() const { return _state == VpnUiState::connected && !sessionLabel().isEmpty(); }
+    bool failureDetailShown() const { return _state == VpnUiState::failed && !_detail.isEmpty(); }
 
     // What the tray and tests read.
     bool isAttached() const { return _attached; }
@@ -183,6 +201,11 @@ Q_SIGNALS:
     void zombieVpnChanged();
     void zombieDismissedChanged();
     void resettingVpnChanged();
+    void bannerChanged();
+    void loginErrorChanged();
+    void loginDetailShownChanged();
+    void sessionShownChanged();
+    void failureDetailShownChanged();
     // A transient message for the bar at the bottom of the window.
     void messageBar(const QString& text);
 

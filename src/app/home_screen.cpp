@@ -7,7 +7,6 @@
 #include "desktop/tray_icon.h"
 
 #include <QCoreApplication>
-#include <QQuickWindow>
 
 HomeScreen::HomeScreen(KivApp& app, PreferenceStore& prefs, HomePageParts parts, TrayIconFactory makeTrayIcon,
                        std::function<void()> quit, HomePageTiming timing)
@@ -24,18 +23,15 @@ HomeScreen::HomeScreen(KivApp& app, PreferenceStore& prefs, HomePageParts parts,
 
 HomeScreen::~HomeScreen() {
     m_app.windowControl()->setCloseHandler({});
-    // The screens go before the controller they read; after an exit the window is gone already.
-    if (QQuickWindow* window = m_app.window()) {
-        window->setProperty("home", QVariant::fromValue<QObject*>(nullptr));
-        window->setProperty("homeUi", QVariant::fromValue<QObject*>(nullptr));
-    }
+    // The screens go before the controller they read.
+    m_app.screen().setHome(nullptr);
+    m_app.screen().setHomeUi(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void HomeScreen::start() {
-    QQuickWindow* window = m_app.window();
-    window->setProperty("homeUi", QVariant::fromValue<QObject*>(m_ui.get()));
-    window->setProperty("home", QVariant::fromValue<QObject*>(m_state.get()));
+    m_app.screen().setHomeUi(m_ui.get());
+    m_app.screen().setHome(m_state.get());
     m_app.windowControl()->setCloseHandler([state = QPointer<HomePageState>(m_state.get())] {
         if (state)
             spawn(state->onCloseRequest(), QStringLiteral("close request"));

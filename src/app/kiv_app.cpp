@@ -1,22 +1,23 @@
 #include "app/kiv_app.h"
 
+#include "app/kiv_module.h"
 #include "desktop/app_window.h"
 #include "theme/kiv_theme.h"
 
-#include <QQmlContext>
 #include <QQuickWindow>
 
 KivApp::KivApp(KivThemeController& theme, KivPalette::SystemDarkQuery systemPrefersDark, QObject* parent)
-    : QObject(parent), m_theme(theme), m_palette(theme, std::move(systemPrefersDark)) {}
+    : QObject(parent), m_theme(theme),
+      m_palette(*new KivPalette(theme, std::move(systemPrefersDark), &m_engine)),
+      m_screen(*new KivScreen(m_engine)) {}
 
 KivApp::~KivApp() {
     m_theme.dispose();
 }
 
 bool KivApp::load() {
-    m_engine.rootContext()->setContextProperty(QStringLiteral("kivPalette"), &m_palette);
-    m_engine.rootContext()->setContextProperty(QStringLiteral("kivTheme"), &m_theme);
-    m_engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    useKivModule(m_engine);
+    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kiv/Main.qml")));
     if (m_engine.rootObjects().isEmpty())
         return false;
     auto* window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kiv_screen.h"
 #include "theme/kiv_palette.h"
 
 #include <QObject>
@@ -24,12 +25,16 @@ public:
     bool load();
 
     KivPalette& palette() { return m_palette; }
+    // What the screens show; the home screen fills it in.
+    KivScreen& screen() { return m_screen; }
     QQuickWindow* window() const;
     QuickAppWindow* windowControl() const { return m_window.get(); }
 
 private:
     KivThemeController& m_theme;
-    KivPalette m_palette;
     QQmlApplicationEngine m_engine;
+    // The engine's singletons. The engine owns them and deletes them after the screens that read them.
+    KivPalette& m_palette;
+    KivScreen& m_screen;
     std::unique_ptr<QuickAppWindow> m_window;
 };

@@ -1,23 +1,26 @@
 #pragma once
 
 #include "app/home_page_ui.h"
+#include "app/settings_page_state.h"
 #include "core/completion_latch.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <map>
 #include <memory>
 
 class AppWindow;
-class SettingsPageState;
 
 // The screens' side of the controller's questions. Each question goes to the QML window as a signal with
 // a number; the dialog that shows it answers through the matching answer call. A question still open when
 // this object goes away is answered as if dismissed.
 class QmlHomePageUi : public QObject, public HomePageUi {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The dialogs' bridge is the application's.")
 public:
     explicit QmlHomePageUi(AppWindow& window, QObject* parent = nullptr);
     ~QmlHomePageUi() override;
@@ -47,7 +50,7 @@ Q_SIGNALS:
     void closeAsked(int question, const QString& title, const QString& text, const QString& remember,
                     const QString& hide, const QString& exit);
     // The settings page to push; it tells when it has left the screen.
-    void settingsOpened(QObject* page);
+    void settingsOpened(SettingsPageState* page);
 
 private:
     struct Question {

@@ -48,10 +48,10 @@ std::optional<KivEndpoint> SettingsPageState::resolvedServer() const {
     return _args.profile->endpointById(_selectedEndpointId, false);
 }
 
-QString SettingsPageState::serverSection() const {
+SettingsPageState::ServerList SettingsPageState::serverSection() const {
     if (offeredServers().size() >= 2)
-        return QStringLiteral("list");
-    return resolvedServer() ? QStringLiteral("single") : QStringLiteral("none");
+        return ServerList::List;
+    return resolvedServer() ? ServerList::Single : ServerList::None;
 }
 
 QVariantList SettingsPageState::servers() const {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -24,12 +25,14 @@ class DomainGroupEditorPageState;
 // resumes and, once detached, changes nothing the page would show.
 class SettingsPageState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The settings page is opened by the connection controller.")
     Q_PROPERTY(QString themePreference READ themePreference NOTIFY themePreferenceChanged)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY hasProfileChanged)
     Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY keySubtitleChanged)
     Q_PROPERTY(bool resetting READ resetting NOTIFY resettingChanged)
     Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
-    Q_PROPERTY(QString serverSection READ serverSection NOTIFY serverSectionChanged)
+    Q_PROPERTY(ServerList serverSection READ serverSection NOTIFY serverSectionChanged)
     Q_PROPERTY(QVariantList servers READ servers NOTIFY serversChanged)
     Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY resolvedServerIdChanged)
     Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY resolvedServerTitleChanged)
@@ -43,6 +46,10 @@ class SettingsPageState : public QObject {
         QString neverDomainText READ neverDomainText WRITE setNeverDomainText NOTIFY neverDomainTextChanged)
 
 public:
+    // How the page offers servers: a list of two or more, one plain row, or no section.
+    enum class ServerList { None, Single, List };
+    Q_ENUM(ServerList)
+
     // A modal yes/no question; dismissing it answers no.
     using Confirm =
         std::function<QCoro::Task<bool>(QString title, QString text, QString yesLabel, QString noLabel)>;
@@ -55,8 +62,7 @@ public:
     QString keySubtitle() const;
     bool resetting() const { return _resetting; }
     bool restoring() const { return _restoring; }
-    // "list" with two or more offered servers, "single" for one plain row, "none".
-    QString serverSection() const;
+    ServerList serverSection() const;
     // The offered servers as maps of id and title.
     QVariantList servers() const;
     QString resolvedServerId() const;

@@ -166,13 +166,6 @@ QString KivColorScheme::roleName(Role role) {
     return QString::fromLatin1(names[role]);
 }
 
-QVariantMap KivColorScheme::toVariantMap() const {
-    QVariantMap map;
-    for (int role = 0; role < RoleCount; ++role)
-        map.insert(roleName(Role(role)), colors[role]);
-    return map;
-}
-
 KivColorScheme KivColorScheme::blend(const KivColorScheme& from, const KivColorScheme& to, double t) {
     KivColorScheme mixed = to;
     for (int role = 0; role < RoleCount; ++role) {

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QString>
-#include <QVariantMap>
 
 #include <array>
 
@@ -53,8 +52,6 @@ struct KivColorScheme {
     static QString roleName(Role role);
 
     QColor color(Role role) const { return colors[role]; }
-    // Role name -> colour, the form the screens bind to.
-    QVariantMap toVariantMap() const;
     // The scheme a fraction t of the way from `from` to `to` (both in sRGB), for animated changes.
     static KivColorScheme blend(const KivColorScheme& from, const KivColorScheme& to, double t);
 };

@@ -1,5 +1,6 @@
 #include "theme/kiv_palette.h"
 
+#include "theme/engine_singleton.h"
 #include "theme/kiv_theme.h"
 
 KivPalette::KivPalette(KivThemeController& theme, SystemDarkQuery systemPrefersDark, QObject* parent)
@@ -13,6 +14,10 @@ KivPalette::KivPalette(KivThemeController& theme, SystemDarkQuery systemPrefersD
     });
     connect(&m_theme, &KivThemeController::modeChanged, this, [this] { follow(true); });
     follow(false);
+}
+
+KivPalette* KivPalette::create(QQmlEngine* engine, QJSEngine*) {
+    return engineSingleton<KivPalette>(engine);
 }
 
 void KivPalette::setForcedDark(std::optional<bool> dark) {
@@ -36,12 +41,12 @@ bool KivPalette::wantDark() const {
 
 void KivPalette::follow(bool animate) {
     const bool dark = wantDark();
-    if (!m_colors.isEmpty() && dark == m_target.dark && m_animation.state() != QAbstractAnimation::Running)
+    if (m_showing && dark == m_target.dark && m_animation.state() != QAbstractAnimation::Running)
         return;
     m_animation.stop();
     m_from = m_shown;
     m_target = dark ? kivDarkTheme() : kivLightTheme();
-    if (animate && !m_colors.isEmpty())
+    if (animate && m_showing)
         m_animation.start();
     else
         show(m_target);
@@ -49,6 +54,6 @@ void KivPalette::follow(bool animate) {
 
 void KivPalette::show(const KivColorScheme& scheme) {
     m_shown = scheme;
-    m_colors = scheme.toVariantMap();
+    m_showing = true;
     Q_EMIT changed();
 }

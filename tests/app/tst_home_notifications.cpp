@@ -41,15 +41,18 @@ private Q_SLOTS:
             QVERIFY2(!signalsSeen.contains(property.notifySignalIndex()), property.name());
             signalsSeen.insert(property.notifySignalIndex());
         }
-        QCOMPARE(signalsSeen.size(), 14);
+        QCOMPARE(signalsSeen.size(), 19);
     }
 
     // The clock ticks many times a second here; its label changes once a second.
     void clockTicksWhileConnectedNotifyOnlyTheClock() {
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
+        QSignalSpy clockShown(rig.home.get(), &HomePageState::sessionShownChanged);
         rig.home->pressPower();
         QTRY_COMPARE(rig.view(), connectedView);
+        // The clock shows from its first tick on; the ticks after that change its label alone.
+        QTRY_COMPARE(clockShown.count(), 1);
         const auto spies = spyOnEveryProperty(*rig.home);
         QElapsedTimer watched;
         watched.start();

@@ -16,6 +16,7 @@
 
 namespace {
 using Rig = SettingsRig;
+using ServerList = SettingsPageState::ServerList;
 
 // Always side: "Видео" (a.example, b.example) and "Работа" (c.example); never side: "Банки" (bank.example).
 RoutingState twoSides() {
@@ -91,52 +92,41 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("keySubtitle");
-        QTest::addColumn<QString>("section");
+        QTest::addColumn<ServerList>("section");
         QTest::addColumn<QString>("resolved");
         QTest::addColumn<int>("offered");
         QTest::newRow("no profile") << -1 << ""
-                                    << "s1" << QStringLiteral("Ключ не введён") << "none"
-                                    << "" << 0;
+                                    << "s1" << QStringLiteral("Ключ не введён") << ServerList::None << ""
+                                    << 0;
         QTest::newRow("one server, labelled key")
-            << 1 << QStringLiteral("Семья") << "" << QStringLiteral("Семья") << "single"
-            << "s1" << 1;
-        QTest::newRow("one server, advanced chosen: plain row with the normal one") << 1 << ""
-                                                                                    << "lab"
-                                                                                    << "AAAA1111"
-                                                                                    << "single"
-                                                                                    << "s1" << 1;
+            << 1 << QStringLiteral("Семья") << "" << QStringLiteral("Семья") << ServerList::Single << "s1"
+            << 1;
+        QTest::newRow("one server, advanced chosen: plain row with the normal one")
+            << 1 << ""
+            << "lab"
+            << "AAAA1111" << ServerList::Single << "s1" << 1;
         QTest::newRow("several, second chosen") << 3 << ""
                                                 << "s2"
-                                                << "AAAA1111"
-                                                << "list"
-                                                << "s2" << 3;
+                                                << "AAAA1111" << ServerList::List << "s2" << 3;
         QTest::newRow("several, chosen server gone") << 3 << ""
                                                      << "gone"
-                                                     << "AAAA1111"
-                                                     << "list"
-                                                     << "s1" << 3;
+                                                     << "AAAA1111" << ServerList::List << "s1" << 3;
         QTest::newRow("several, advanced chosen") << 3 << ""
                                                   << "lab"
-                                                  << "AAAA1111"
-                                                  << "list"
-                                                  << "s1" << 3;
+                                                  << "AAAA1111" << ServerList::List << "s1" << 3;
         QTest::newRow("several, none chosen") << 2 << ""
                                               << ""
-                                              << "AAAA1111"
-                                              << "list"
-                                              << "s1" << 2;
+                                              << "AAAA1111" << ServerList::List << "s1" << 2;
         QTest::newRow("profile without servers") << 0 << ""
                                                  << ""
-                                                 << "AAAA1111"
-                                                 << "none"
-                                                 << "" << 0;
+                                                 << "AAAA1111" << ServerList::None << "" << 0;
     }
     void keyRowAndServerSection() {
         QFETCH(int, servers);
         QFETCH(QString, label);
         QFETCH(QString, selected);
         QFETCH(QString, keySubtitle);
-        QFETCH(QString, section);
+        QFETCH(ServerList, section);
         QFETCH(QString, resolved);
         QFETCH(int, offered);
         Rig rig;

@@ -51,14 +51,12 @@ private Q_SLOTS:
         KivThemeController theme(store);
         theme.setPreference(KivThemePreference::light);
         KivPalette palette(theme, [] { return false; });
-        QCOMPARE(palette.colors().value(QStringLiteral("surface")).value<QColor>(),
-                 kivLightTheme().color(KivColorScheme::Surface));
+        QCOMPARE(palette.surface(), kivLightTheme().color(KivColorScheme::Surface));
 
         QSignalSpy frames(&palette, &KivPalette::changed);
         theme.setPreference(KivThemePreference::dark);
         QVERIFY(palette.dark());
-        QTRY_COMPARE(palette.colors().value(QStringLiteral("surface")).value<QColor>(),
-                     kivDarkTheme().color(KivColorScheme::Surface));
+        QTRY_COMPARE(palette.surface(), kivDarkTheme().color(KivColorScheme::Surface));
         QVERIFY2(frames.count() > 2, "the change should pass through intermediate colours");
     }
 };

@@ -1,15 +1,19 @@
+#include "app/kiv_module.h"
 #include "model/vpn_ui_state.h"
+#include "platform/preference_store.h"
 #include "theme/color_scheme.h"
+#include "theme/kiv_palette.h"
+#include "theme/kiv_theme.h"
 
 #include <QAccessible>
 #include <QImage>
 #include <QMetaMethod>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -26,17 +30,29 @@ void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QS
     previousHandler(type, context, message);
 }
 
-QVariantMap lightColors() {
-    return kivLightTheme().toVariantMap();
-}
+// The module and a light palette for an engine of the test's own, as the application's engine has them.
+class LightScreens {
+public:
+    // The engine owns the palette; the theme it follows must outlive the engine.
+    void serve(QQmlEngine& engine) {
+        useKivModule(engine);
+        new KivPalette(
+            theme, [] { return false; }, &engine);
+    }
 
-// One control from the resources, alone in its own window, given the light palette.
+private:
+    QTemporaryDir dir;
+    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.json"))};
+    KivThemeController theme{prefs};
+};
+
+// One control from the module, alone in its own window, over the light palette.
 class ControlView {
 public:
-    ControlView(const QString& name, QVariantMap properties) {
-        properties.insert(QStringLiteral("colors"), lightColors());
+    ControlView(const QString& name, const QVariantMap& properties) {
+        screens.serve(*view.engine());
         view.setInitialProperties(properties);
-        view.setSource(QUrl(QStringLiteral("qrc:/qml/controls/%1.qml").arg(name)));
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kiv/controls/%1.qml").arg(name)));
         for (const QQmlError& error : view.errors())
             collectedWarnings << error.toString();
         if (!root())
@@ -58,6 +74,7 @@ public:
         click(target, QPointF(target->width() / 2, target->height() / 2));
     }
 
+    LightScreens screens;
     QQuickView view;
     bool exposed = false;
 };
@@ -299,20 +316,19 @@ private Q_SLOTS:
     void keyIconTakesItsTint_data() {
         QTest::addColumn<QByteArray>("icon");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("palette's on-surface") << QByteArray("KivKeyIcon { colors: kivColors }")
-                                              << kivLightTheme().color(KivColorScheme::OnSurface);
-        QTest::newRow("Material foreground without a palette")
-            << QByteArray("KivKeyIcon { }") << QColor(0x12, 0x34, 0x56);
+        QTest::newRow("palette's on-surface")
+            << QByteArray("KivKeyIcon { }") << kivLightTheme().color(KivColorScheme::OnSurface);
         QTest::newRow("given colour")
-            << QByteArray("KivKeyIcon { colors: kivColors; color: \"#2bb673\" }") << QColor(0x2B, 0xB6, 0x73);
+            << QByteArray("KivKeyIcon { color: \"#2bb673\" }") << QColor(0x2B, 0xB6, 0x73);
     }
     void keyIconTakesItsTint() {
         QFETCH(QByteArray, icon);
         QFETCH(QColor, colour);
+        LightScreens screens;
         QQmlEngine engine;
-        engine.rootContext()->setContextProperty(QStringLiteral("kivColors"), lightColors());
+        screens.serve(engine);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Controls.Material\nimport \"qrc:/qml/controls\"\n"
+        component.setData("import QtQuick\nimport QtQuick.Controls.Material\nimport Kiv\n"
                           "Item { Material.foreground: \"#123456\"\n" +
                               icon + " }",
                           QUrl(QStringLiteral("qrc:/tst_controls/KeyIconCase.qml")));

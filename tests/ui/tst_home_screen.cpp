@@ -10,6 +10,7 @@
 #include "support/home_rig.h"
 #include "support/qr_images.h"
 #include "support/screen_rig.h"
+#include "theme/color_scheme.h"
 #include "theme/kiv_theme.h"
 
 #include <QApplication>
@@ -69,11 +70,13 @@ private Q_SLOTS:
 
         rig.home().addKeyManual();
         QTRY_VERIFY(rig.popupOpen("keyDialog"));
-        const QVariantMap light = rig.find("keyDialog")->property("colors").toMap();
-        QCOMPARE(light, rig.app.palette().colors());
+        const auto background = [&] {
+            const auto* drawn = rig.find("keyDialog")->property("background").value<QQuickItem*>();
+            return drawn ? drawn->property("color").value<QColor>().name() : QString();
+        };
+        QCOMPARE(background(), kivLightTheme().color(KivColorScheme::SurfaceContainerHigh).name());
         rig.app.palette().setForcedDark(true);
-        QTRY_VERIFY(rig.app.palette().colors() != light);
-        QCOMPARE(rig.find("keyDialog")->property("colors").toMap(), rig.app.palette().colors());
+        QTRY_COMPARE(background(), kivDarkTheme().color(KivColorScheme::SurfaceContainerHigh).name());
     }
 
     void anEmptyKeyShowsTheErrorLookAndTheMessage() {
@@ -84,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(rig.click("keySubmit"));
 
         QTRY_COMPARE(rig.home().status(), QStringLiteral("Не похоже на ключ Kiv"));
-        const QColor errorColour = rig.app.palette().colors().value(QStringLiteral("error")).value<QColor>();
+        const QColor errorColour = rig.app.palette().error();
         QTRY_COMPARE(rig.find("loginHint")->property("color").value<QColor>().name(), errorColour.name());
         QTRY_VERIFY(rig.shown("messageBar"));
         QCOMPARE(textOf(rig.find("messageBar")),

@@ -1,4 +1,5 @@
 #include "app/domain_group_editor_state.h"
+#include "app/kiv_module.h"
 #include "app/settings_page_state.h"
 #include "support/settings_rig.h"
 #include "theme/kiv_palette.h"
@@ -17,11 +18,11 @@ namespace {
 const QByteArray harness = "import QtQuick\n"
                            "import QtQuick.Controls\n"
                            "import QtQuick.Controls.Material\n"
+                           "import Kiv\n"
                            "ApplicationWindow {\n"
-                           "    required property var colors\n"
                            "    width: 420; height: 1800; visible: true\n"
-                           "    Material.accent: colors.primary\n"
-                           "    color: colors.surface\n"
+                           "    Material.accent: KivPalette.primary\n"
+                           "    color: KivPalette.surface\n"
                            "    StackView {\n"
                            "        id: stack; objectName: \"stack\"; anchors.fill: parent\n"
                            "        initialItem: Item { objectName: \"home\" }\n"
@@ -54,7 +55,6 @@ class SettingsPagesTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SettingsRig> m_rig;
-    std::unique_ptr<KivPalette> m_palette;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
 
@@ -91,23 +91,24 @@ private Q_SLOTS:
             QStringLiteral("^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$).*")));
         m_rig = std::make_unique<SettingsRig>();
         m_rig->open(SettingsRig::profile(3, QStringLiteral("Семья")), routing(), QStringLiteral("s2"));
-        m_palette = std::make_unique<KivPalette>(m_rig->theme, [] { return false; });
         m_engine = std::make_unique<QQmlEngine>();
+        useKivModule(*m_engine);
+        // The engine's palette, which it owns.
+        new KivPalette(
+            m_rig->theme, [] { return false; }, m_engine.get());
         QQmlComponent component(m_engine.get());
         component.setData(harness, QUrl(QStringLiteral("qrc:/tests/harness.qml")));
-        QObject* root =
-            component.createWithInitialProperties({{QStringLiteral("colors"), m_palette->colors()}});
+        QObject* root = component.create();
         QVERIFY2(root, qPrintable(component.errorString()));
         m_window.reset(qobject_cast<QQuickWindow*>(root));
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QVariant pushed;
         const QVariantMap properties{
-            {QStringLiteral("pageState"), QVariant::fromValue<QObject*>(m_rig->page.get())},
-            {QStringLiteral("colors"), m_palette->colors()}};
+            {QStringLiteral("pageState"), QVariant::fromValue<QObject*>(m_rig->page.get())}};
         QVERIFY(QMetaObject::invokeMethod(
             m_window.get(), "open", Q_RETURN_ARG(QVariant, pushed),
-            Q_ARG(QVariant, QUrl(QStringLiteral("qrc:/qml/pages/SettingsPage.qml"))),
+            Q_ARG(QVariant, QUrl(QStringLiteral("qrc:/qt/qml/Kiv/pages/SettingsPage.qml"))),
             Q_ARG(QVariant, properties)));
         QTRY_COMPARE(settled(), QStringLiteral("settingsPage"));
     }
@@ -115,7 +116,6 @@ private Q_SLOTS:
     void cleanup() {
         m_window.reset();
         m_engine.reset();
-        m_palette.reset();
         m_rig.reset();
     }
 
