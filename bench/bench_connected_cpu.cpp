@@ -10,6 +10,7 @@
 #include "platform/preference_store.h"
 #include "support/fake_tray_icon.h"
 #include "support/home_fakes.h"
+#include "support/property_spies.h"
 #include "support/standin_fixture.h"
 #include "support/standin_road.h"
 #include "theme/kiv_theme.h"
@@ -40,19 +41,6 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Spies on the notify signal of each property of the object, by property name.
-std::map<QString, std::unique_ptr<QSignalSpy>> spyOnEveryProperty(QObject& object) {
-    std::map<QString, std::unique_ptr<QSignalSpy>> spies;
-    const QMetaObject* meta = object.metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        if (property.hasNotifySignal())
-            spies[QString::fromLatin1(property.name())] =
-                std::make_unique<QSignalSpy>(&object, property.notifySignal());
-    }
-    return spies;
 }
 
 void measure(const char* what, int seconds, QQuickWindow& window, HomePageState& home) {

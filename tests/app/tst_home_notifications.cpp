@@ -1,5 +1,6 @@
 #include "app/home_page_state.h"
 #include "support/home_rig.h"
+#include "support/property_spies.h"
 
 #include <QElapsedTimer>
 #include <QMetaProperty>
@@ -11,19 +12,6 @@
 
 namespace {
 const QString connectedView = QStringLiteral("connected|Подключено|Сервер 1");
-
-// One spy on the notify signal of each of the controller's properties, by property name.
-std::map<QString, std::unique_ptr<QSignalSpy>> spyOnEveryProperty(QObject& object) {
-    std::map<QString, std::unique_ptr<QSignalSpy>> spies;
-    const QMetaObject* meta = object.metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        if (property.hasNotifySignal())
-            spies[QString::fromLatin1(property.name())] =
-                std::make_unique<QSignalSpy>(&object, property.notifySignal());
-    }
-    return spies;
-}
 } // namespace
 
 class HomeNotificationsTest : public QObject {

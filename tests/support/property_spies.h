@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QObject>
+#include <QSignalSpy>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+// One spy on the notify signal of each of the object's own properties, by property name.
+std::map<QString, std::unique_ptr<QSignalSpy>> spyOnEveryProperty(QObject& object);
