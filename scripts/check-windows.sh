@@ -23,7 +23,7 @@ done
 # As the build defines them (Qt's headers enable their widget and test helpers by the QT_*_LIB macros);
 # the values of the project's own definitions do not matter here.
 defines=(-DUNICODE -D_UNICODE -DQT_NO_KEYWORDS -DZX_USE_UTF8 -DKIV_SERVICE_URL='"https://check.invalid"'
-    -DKIVCTL_VERSION='"0"' -DKIVCTL_PATH='"kivctl.exe"' -DKIV_TEST_BIN_DIR='"bin"' -DKIV_TEST_DATA_DIR='"data"')
+    -DKIV_VERSION='"0"' -DKIVCTL_VERSION='"0"' -DKIVCTL_PATH='"kivctl.exe"' -DKIV_TEST_BIN_DIR='"bin"' -DKIV_TEST_DATA_DIR='"data"')
 for module in CORE GUI WIDGETS NETWORK QML QUICK QUICKCONTROLS2 SVG CONCURRENT TESTLIB HTTPSERVER; do
     defines+=(-DQT_${module}_LIB)
 done
