@@ -1,15 +1,16 @@
 #include "app/domain_group_editor_state.h"
 #include "app/settings_page_state.h"
 #include "core/failure.h"
+#include "support/property_spies.h"
 #include "support/settings_rig.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QMetaProperty>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -52,16 +53,7 @@ QStringList domains(const RoutingDomainGroup& group) {
 // Records the names of the page's properties as their notify signals are emitted, in order.
 class Announcements : public QObject {
 public:
-    explicit Announcements(SettingsPageState& page) {
-        const QMetaObject* meta = page.metaObject();
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            if (!property.hasNotifySignal())
-                continue;
-            const QString name = QString::fromLatin1(property.name());
-            m_spies.append({name, std::make_shared<QSignalSpy>(&page, property.notifySignal())});
-        }
-    }
+    explicit Announcements(SettingsPageState& page) : m_spies(spyOnEveryProperty(page)) {}
     // Each property announced, once per emission, sorted.
     QStringList names() const {
         QStringList result;
@@ -73,7 +65,7 @@ public:
     }
 
 private:
-    QList<std::pair<QString, std::shared_ptr<QSignalSpy>>> m_spies;
+    std::map<QString, std::unique_ptr<QSignalSpy>> m_spies;
 };
 
 QStringList keyQuestion() {
