@@ -41,7 +41,7 @@ int main() {
             timer.start();
             bytes =
                 SingboxConfigBuilder::serialize(
-                    SingboxConfigBuilder::build(domains, endpoint, ProxyMode::whitelist, presets, true,
+                    SingboxConfigBuilder::build(domains, endpoint, ProxyMode::Whitelist, presets, true,
                                                 QStringLiteral("api.kiv.example"), QStringLiteral("secret")))
                     .size();
             fastestNs = std::min(fastestNs, timer.nsecsElapsed());

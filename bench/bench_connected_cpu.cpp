@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     home.pressPower();
-    if (!QTest::qWaitFor([&home] { return home.state() == VpnUiState::connected; }, 30000)) {
+    if (!QTest::qWaitFor([&home] { return home.state() == VpnUiState::Connected; }, 30000)) {
         std::fprintf(stderr, "the client did not connect: %s\n", qPrintable(home.detail()));
         return 1;
     }

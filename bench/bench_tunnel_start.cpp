@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
             KivTunnel tunnel(fixture.paths(), tools, QStringLiteral("api.kiv.example"), noWaits());
             timer.start();
             waitForTask(
-                tunnel.start(domains, test::sampleEndpoint(), ProxyMode::whitelist, OrderedStringSet()));
+                tunnel.start(domains, test::sampleEndpoint(), ProxyMode::Whitelist, OrderedStringSet()));
             totalMs.push_back(msSince(timer));
             waitForTask(tunnel.stop(false));
         }
@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
         versionMs.push_back(msSince(timer));
         timer.start();
         const QString document = waitForTask(tunnel.writeDesktopConfig(
-            domains, test::sampleEndpoint(), ProxyMode::whitelist, OrderedStringSet()));
+            domains, test::sampleEndpoint(), ProxyMode::Whitelist, OrderedStringSet()));
         documentMs.push_back(msSince(timer));
         timer.start();
         waitForTask(PortGuard::ensureMixedPortFree(tools, {}));

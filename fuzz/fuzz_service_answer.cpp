@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A few servers are enough: each adds the same work over the same domains.
     const std::size_t servers = std::min<std::size_t>(profile->endpoints.size(), 3);
     for (std::size_t i = 0; i < servers; ++i)
-        for (const ProxyMode mode : {ProxyMode::whitelist, ProxyMode::blacklist})
+        for (const ProxyMode mode : {ProxyMode::Whitelist, ProxyMode::Blacklist})
             for (const bool tunDnsMode : {false, true})
                 checkDocument(SingboxConfigBuilder::serialize(SingboxConfigBuilder::build(
                     domains, profile->endpoints[i], mode, presets, tunDnsMode,

@@ -32,7 +32,7 @@ QString failureMessage(const Json& body, int status) {
 
 } // namespace
 
-QCoro::Task<Json> KivApi::_post(QString path, Json body) const {
+QCoro::Task<Json> KivApi::post(QString path, Json body) const {
     const QString url = baseUrl + path;
     // A manager per call: its connection is not shared with any other call and closes with it.
     QNetworkAccessManager manager;
@@ -70,7 +70,7 @@ QCoro::Task<KivProfile> KivApi::fetchProfile(QString code, QString deviceId) con
     body["deviceId"] = deviceId.toStdString();
     body["deviceName"] = kDeviceName.toStdString();
     const QString path = QStringLiteral("/api/profile");
-    const Json answer = co_await _post(path, std::move(body));
+    const Json answer = co_await post(path, std::move(body));
     co_return KivProfile::fromJson(answer);
 }
 
@@ -78,7 +78,7 @@ QCoro::Task<KeyInfo> KivApi::lookupKey(QString code) const {
     Json body;
     body["code"] = requestCode(code).toStdString();
     const QString path = QStringLiteral("/api/key-info");
-    const Json answer = co_await _post(path, std::move(body));
+    const Json answer = co_await post(path, std::move(body));
 
     KeyInfo info;
     info.code = (presentNotNull(answer, "code") ? jsonScalarText(answer.at("code")) : code).toUpper();

@@ -36,7 +36,7 @@ public:
 
 private:
     // Posts the body to baseUrl + path and returns the parsed answer of a successful call.
-    QCoro::Task<nlohmann::ordered_json> _post(QString path, nlohmann::ordered_json body) const;
+    QCoro::Task<nlohmann::ordered_json> post(QString path, nlohmann::ordered_json body) const;
 
     ServiceLimits m_limits;
 };

@@ -37,93 +37,93 @@ std::optional<double> rateOf(const Json& line, const char* key) {
 
 KivPresenceReporter::KivPresenceReporter(QString baseUrl, std::function<QString()> controlSecret,
                                          PresenceTiming timing, QString trafficUrl, QObject* parent)
-    : QObject(parent), baseUrl(std::move(baseUrl)), _timing(timing), _trafficUrl(std::move(trafficUrl)),
-      _controlSecret(std::move(controlSecret)), _client(_directHttpClient()) {}
+    : QObject(parent), baseUrl(std::move(baseUrl)), m_timing(timing), m_trafficUrl(std::move(trafficUrl)),
+      m_controlSecret(std::move(controlSecret)), m_client(newHttpClient()) {}
 
 KivPresenceReporter::~KivPresenceReporter() = default;
 
-std::unique_ptr<QNetworkAccessManager> KivPresenceReporter::_directHttpClient() const {
-    return directHttpClient(_timing.connectLimit);
+std::unique_ptr<QNetworkAccessManager> KivPresenceReporter::newHttpClient() const {
+    return directHttpClient(m_timing.connectLimit);
 }
 
 void KivPresenceReporter::start(const QString& code, const QString& deviceId) {
-    _halt();
-    _code = requestCode(code);
-    _deviceId = deviceId;
-    _deviceName = kDeviceName;
-    _connected = true;
-    _resetWindow();
+    halt();
+    m_code = requestCode(code);
+    m_deviceId = deviceId;
+    m_deviceName = kDeviceName;
+    m_connected = true;
+    resetWindow();
 
-    _sampleTimer = std::make_unique<QTimer>();
-    connect(_sampleTimer.get(), &QTimer::timeout, this,
-            [this] { spawn(_sample(), QStringLiteral("traffic sample")); });
-    _sampleTimer->start(_timing.sampleInterval);
+    m_sampleTimer = std::make_unique<QTimer>();
+    connect(m_sampleTimer.get(), &QTimer::timeout, this,
+            [this] { spawn(sample(), QStringLiteral("traffic sample")); });
+    m_sampleTimer->start(m_timing.sampleInterval);
 
     // Reports keep to their times; a coarse timer may fire a report 5 % early.
-    _reportTimer = std::make_unique<QTimer>();
-    _reportTimer->setTimerType(Qt::PreciseTimer);
-    connect(_reportTimer.get(), &QTimer::timeout, this, [this] { _report(true); });
-    _reportTimer->start(_timing.reportInterval);
+    m_reportTimer = std::make_unique<QTimer>();
+    m_reportTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_reportTimer.get(), &QTimer::timeout, this, [this] { report(true); });
+    m_reportTimer->start(m_timing.reportInterval);
 
     // Deliberately not cancelled by stop: it only looks at the flag.
-    QTimer::singleShot(_timing.firstReportDelay, Qt::PreciseTimer, this, [this] {
-        if (_connected)
-            _report(true);
+    QTimer::singleShot(m_timing.firstReportDelay, Qt::PreciseTimer, this, [this] {
+        if (m_connected)
+            report(true);
     });
 }
 
-void KivPresenceReporter::_halt() {
-    _connected = false;
-    _sampleTimer.reset();
-    _reportTimer.reset();
+void KivPresenceReporter::halt() {
+    m_connected = false;
+    m_sampleTimer.reset();
+    m_reportTimer.reset();
 }
 
 QCoro::Task<> KivPresenceReporter::stop(bool finalReport) {
-    _halt();
-    if (finalReport && _code && _deviceId) {
+    halt();
+    if (finalReport && m_code && m_deviceId) {
         const QPointer<KivPresenceReporter> self(this);
-        const QPointer<QNetworkReply> reply = _report(false);
+        const QPointer<QNetworkReply> reply = report(false);
         const auto finished = [reply] { return reply->isFinished(); };
-        const auto limit = _timing.finalReportLimit;
+        const auto limit = m_timing.finalReportLimit;
         if (reply)
             co_await waitForReply(reply, finished, limit);
         if (!self)
             co_return;
     }
-    _resetWindow();
+    resetWindow();
 }
 
 void KivPresenceReporter::dispose() {
-    _halt();
-    _resetWindow();
-    _client.reset();
+    halt();
+    resetWindow();
+    m_client.reset();
 }
 
-void KivPresenceReporter::_resetWindow() {
-    _upSum = 0;
-    _downSum = 0;
-    _samples = 0;
+void KivPresenceReporter::resetWindow() {
+    m_upSum = 0;
+    m_downSum = 0;
+    m_samples = 0;
 }
 
-QCoro::Task<> KivPresenceReporter::_sample() {
-    if (!_connected)
+QCoro::Task<> KivPresenceReporter::sample() {
+    if (!m_connected)
         co_return;
     const QPointer<KivPresenceReporter> self(this);
-    const auto rates = co_await _readTrafficOnce();
+    const auto rates = co_await readTrafficOnce();
     // The read may outlive the reporter; a late sample goes to whatever window is current.
     if (!self || !rates)
         co_return;
-    _upSum += rates->first;
-    _downSum += rates->second;
-    ++_samples;
+    m_upSum += rates->first;
+    m_downSum += rates->second;
+    ++m_samples;
 }
 
-QCoro::Task<std::optional<std::pair<double, double>>> KivPresenceReporter::_readTrafficOnce() {
+QCoro::Task<std::optional<std::pair<double, double>>> KivPresenceReporter::readTrafficOnce() {
     // Everything taken from the reporter is taken before the first wait: the reporter may be gone after it.
-    const auto client = _directHttpClient();
-    const PresenceTiming timing = _timing;
-    QNetworkRequest request{QUrl(_trafficUrl)};
-    const QString secret = _controlSecret ? _controlSecret() : QString();
+    const auto client = newHttpClient();
+    const PresenceTiming timing = m_timing;
+    QNetworkRequest request{QUrl(m_trafficUrl)};
+    const QString secret = m_controlSecret ? m_controlSecret() : QString();
     if (!secret.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + secret.toUtf8());
     QNetworkReply* reply = client->get(request);
@@ -160,27 +160,27 @@ QCoro::Task<std::optional<std::pair<double, double>>> KivPresenceReporter::_read
     co_return rates;
 }
 
-QNetworkReply* KivPresenceReporter::_report(bool connected) {
-    if (!_code || !_deviceId || !_client)
+QNetworkReply* KivPresenceReporter::report(bool connected) {
+    if (!m_code || !m_deviceId || !m_client)
         return nullptr;
-    const long long upBps = averageRate(_upSum, _samples);
-    const long long downBps = averageRate(_downSum, _samples);
+    const long long upBps = averageRate(m_upSum, m_samples);
+    const long long downBps = averageRate(m_downSum, m_samples);
     // Samples that complete while the report is on its way belong to the next window.
     if (connected)
-        _resetWindow();
+        resetWindow();
 
     Json body;
-    body["code"] = _code->toStdString();
-    body["deviceId"] = _deviceId->toStdString();
-    if (_deviceName)
-        body["deviceName"] = _deviceName->toStdString();
+    body["code"] = m_code->toStdString();
+    body["deviceId"] = m_deviceId->toStdString();
+    if (m_deviceName)
+        body["deviceName"] = m_deviceName->toStdString();
     body["connected"] = connected;
     body["upBps"] = upBps;
     body["downBps"] = downBps;
 
     QNetworkReply* reply =
-        _client->post(jsonPostRequest(baseUrl + QStringLiteral("/api/presence")), jsonBody(body));
-    QTimer::singleShot(_timing.reportLimit, reply, &QNetworkReply::abort);
+        m_client->post(jsonPostRequest(baseUrl + QStringLiteral("/api/presence")), jsonBody(body));
+    QTimer::singleShot(m_timing.reportLimit, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     return reply;
 }

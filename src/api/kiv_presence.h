@@ -55,27 +55,27 @@ public:
     void dispose();
 
 private:
-    void _halt();
-    QCoro::Task<> _sample();
-    QCoro::Task<std::optional<std::pair<double, double>>> _readTrafficOnce();
+    void halt();
+    QCoro::Task<> sample();
+    QCoro::Task<std::optional<std::pair<double, double>>> readTrafficOnce();
     // Sends a report and returns its reply (null when nothing is sent); the reply aborts itself after
     // reportLimit and deletes itself when finished.
-    QNetworkReply* _report(bool connected);
-    void _resetWindow();
-    std::unique_ptr<QNetworkAccessManager> _directHttpClient() const;
+    QNetworkReply* report(bool connected);
+    void resetWindow();
+    std::unique_ptr<QNetworkAccessManager> newHttpClient() const;
 
-    const PresenceTiming _timing;
-    const QString _trafficUrl;
-    const std::function<QString()> _controlSecret;
+    const PresenceTiming m_timing;
+    const QString m_trafficUrl;
+    const std::function<QString()> m_controlSecret;
 
-    std::unique_ptr<QNetworkAccessManager> _client;
-    bool _connected = false;
-    std::optional<QString> _code;
-    std::optional<QString> _deviceId;
-    std::optional<QString> _deviceName;
-    double _upSum = 0;
-    double _downSum = 0;
-    long long _samples = 0;
-    std::unique_ptr<QTimer> _sampleTimer;
-    std::unique_ptr<QTimer> _reportTimer;
+    std::unique_ptr<QNetworkAccessManager> m_client;
+    bool m_connected = false;
+    std::optional<QString> m_code;
+    std::optional<QString> m_deviceId;
+    std::optional<QString> m_deviceName;
+    double m_upSum = 0;
+    double m_downSum = 0;
+    long long m_samples = 0;
+    std::unique_ptr<QTimer> m_sampleTimer;
+    std::unique_ptr<QTimer> m_reportTimer;
 };

@@ -11,7 +11,7 @@ QString seconds(std::chrono::milliseconds time) {
 }
 
 QString size(qint64 bytes) {
-    constexpr qint64 mebibyte = 1024 * 1024;
+    constexpr qint64 mebibyte = qint64{1024} * 1024;
     if (bytes % mebibyte == 0)
         return QStringLiteral("%1 МБ").arg(bytes / mebibyte);
     return QStringLiteral("%1 байт").arg(bytes);

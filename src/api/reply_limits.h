@@ -16,7 +16,7 @@ struct ServiceLimits {
     std::chrono::milliseconds connect{15000};
     // After that, the longest spell without a byte of the answer.
     std::chrono::milliseconds idle{20000};
-    qint64 answerBytes = 4 * 1024 * 1024;
+    qint64 answerBytes = qint64{4} * 1024 * 1024;
 };
 
 // Watches one reply and aborts it when it breaks a limit; breach() then says which, as the text the user

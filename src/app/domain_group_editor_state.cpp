@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-QString _presetLabels(const QString& preset) {
+QString presetLabels(const QString& preset) {
     static const QHash<QString, QString> labels = {
         {QStringLiteral("youtube"), texts::groupEditor::presetYoutube},
         {QStringLiteral("instagram"), texts::groupEditor::presetInstagram},
@@ -22,107 +22,107 @@ QString _presetLabels(const QString& preset) {
 
 QVariantMap domainItemView(const RoutingDomainItem& item) {
     return {{QStringLiteral("domain"), item.domain},
-            {QStringLiteral("presetLabel"), _presetLabels(item.preset)},
+            {QStringLiteral("presetLabel"), presetLabels(item.preset)},
             {QStringLiteral("enabled"), item.enabled}};
 }
 
 DomainGroupEditorPageState::DomainGroupEditorPageState(QString title, const RoutingDomainGroup& group,
                                                        QString newDomainPreset, QObject* parent)
-    : QObject(parent), _title(std::move(title)), _newDomainPreset(std::move(newDomainPreset)),
+    : QObject(parent), m_title(std::move(title)), m_newDomainPreset(std::move(newDomainPreset)),
       // Judged on the group as handed in: a fresh unnamed, empty group has nothing worth deleting.
-      _showDeleteCard(!group.domains.empty() || !group.label.isEmpty()), _group(group),
-      _labelCtrl(group.label) {}
+      m_showDeleteCard(!group.domains.empty() || !group.label.isEmpty()), m_group(group),
+      m_labelCtrl(group.label) {}
 
 void DomainGroupEditorPageState::setLabelText(const QString& text) {
-    if (text == _labelCtrl)
+    if (text == m_labelCtrl)
         return;
-    _labelCtrl = text;
+    m_labelCtrl = text;
     Q_EMIT labelTextChanged();
 }
 
 void DomainGroupEditorPageState::setDomainText(const QString& text) {
-    if (text == _domainCtrl)
+    if (text == m_domainCtrl)
         return;
-    _domainCtrl = text;
+    m_domainCtrl = text;
     Q_EMIT domainTextChanged();
 }
 
 QString DomainGroupEditorPageState::heading() const {
-    return texts::groupEditor::heading(qsizetype(_group.domains.size()));
+    return texts::groupEditor::heading(qsizetype(m_group.domains.size()));
 }
 
 QVariantList DomainGroupEditorPageState::items() const {
     QVariantList list;
-    for (const RoutingDomainItem& item : _group.domains)
+    for (const RoutingDomainItem& item : m_group.domains)
         list.append(domainItemView(item));
     return list;
 }
 
-void DomainGroupEditorPageState::_addDomain() {
-    const std::optional<QString> domain = normalizeDomainInput(_domainCtrl);
+void DomainGroupEditorPageState::addDomain() {
+    const std::optional<QString> domain = normalizeDomainInput(m_domainCtrl);
     if (!domain)
         return;
-    const bool known = std::any_of(_group.domains.begin(), _group.domains.end(),
+    const bool known = std::any_of(m_group.domains.begin(), m_group.domains.end(),
                                    [&](const RoutingDomainItem& item) { return item.domain == *domain; });
     // Unlike the settings page, a domain already in the group leaves the typed text in place.
     if (known)
         return;
-    _group.domains.push_back({*domain, _newDomainPreset, true});
+    m_group.domains.push_back({*domain, m_newDomainPreset, true});
     setDomainText(QString());
     Q_EMIT changed();
 }
 
 void DomainGroupEditorPageState::setGroupEnabled(bool enabled) {
-    _group.enabled = enabled;
+    m_group.enabled = enabled;
     Q_EMIT changed();
 }
 
 void DomainGroupEditorPageState::setItemEnabled(int index, bool enabled) {
-    if (index < 0 || index >= int(_group.domains.size()))
+    if (index < 0 || index >= int(m_group.domains.size()))
         return;
-    _group.domains[index].enabled = enabled;
+    m_group.domains[index].enabled = enabled;
     Q_EMIT changed();
 }
 
 void DomainGroupEditorPageState::deleteItem(int index) {
-    if (index < 0 || index >= int(_group.domains.size()))
+    if (index < 0 || index >= int(m_group.domains.size()))
         return;
-    const QString domain = _group.domains[index].domain;
-    std::erase_if(_group.domains, [&](const RoutingDomainItem& item) { return item.domain == domain; });
+    const QString domain = m_group.domains[index].domain;
+    std::erase_if(m_group.domains, [&](const RoutingDomainItem& item) { return item.domain == domain; });
     Q_EMIT changed();
 }
 
-void DomainGroupEditorPageState::_save() {
-    if (_finished)
+void DomainGroupEditorPageState::save() {
+    if (m_finished)
         return;
-    const QString name = _labelCtrl.trimmed();
-    _group.label = name.isEmpty() ? texts::groupEditor::untitled : name;
-    _close({_group, false});
+    const QString name = m_labelCtrl.trimmed();
+    m_group.label = name.isEmpty() ? texts::groupEditor::untitled : name;
+    close({m_group, false});
 }
 
 void DomainGroupEditorPageState::deleteGroup() {
-    _close({_group, true});
+    close({m_group, true});
 }
 
 void DomainGroupEditorPageState::pageClosed() {
-    if (_pageClosed)
+    if (m_pageClosed)
         return;
-    _pageClosed = true;
-    _finish(std::nullopt);
+    m_pageClosed = true;
+    finish(std::nullopt);
     Q_EMIT closed();
 }
 
-void DomainGroupEditorPageState::_close(DomainGroupEditorResult result) {
-    if (_finished)
+void DomainGroupEditorPageState::close(DomainGroupEditorResult result) {
+    if (m_finished)
         return;
-    _finish(std::move(result));
+    finish(std::move(result));
     Q_EMIT closeRequested();
 }
 
-void DomainGroupEditorPageState::_finish(std::optional<DomainGroupEditorResult> result) {
-    if (_finished)
+void DomainGroupEditorPageState::finish(std::optional<DomainGroupEditorResult> result) {
+    if (m_finished)
         return;
-    _finished = true;
-    _result = std::move(result);
+    m_finished = true;
+    m_result = std::move(result);
     Q_EMIT finished();
 }

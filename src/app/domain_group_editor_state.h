@@ -11,7 +11,7 @@
 #include <optional>
 
 // The display label of a domain item's preset; a preset the table does not know is shown as it is.
-QString _presetLabels(const QString& preset);
+QString presetLabels(const QString& preset);
 // A domain item as the pages show it: domain, presetLabel, enabled.
 QVariantMap domainItemView(const RoutingDomainItem& item);
 
@@ -39,25 +39,25 @@ public:
     DomainGroupEditorPageState(QString title, const RoutingDomainGroup& group, QString newDomainPreset,
                                QObject* parent = nullptr);
 
-    QString title() const { return _title; }
-    QString labelText() const { return _labelCtrl; }
+    QString title() const { return m_title; }
+    QString labelText() const { return m_labelCtrl; }
     void setLabelText(const QString& text);
-    QString domainText() const { return _domainCtrl; }
+    QString domainText() const { return m_domainCtrl; }
     void setDomainText(const QString& text);
-    bool groupEnabled() const { return _group.enabled; }
+    bool groupEnabled() const { return m_group.enabled; }
     QString heading() const;
     // One map per item: domain, presetLabel, enabled.
     QVariantList items() const;
-    bool showDeleteCard() const { return _showDeleteCard; }
+    bool showDeleteCard() const { return m_showDeleteCard; }
 
-    const RoutingDomainGroup& group() const { return _group; }
-    bool isFinished() const { return _finished; }
-    bool isPageClosed() const { return _pageClosed; }
+    const RoutingDomainGroup& group() const { return m_group; }
+    bool isFinished() const { return m_finished; }
+    bool isPageClosed() const { return m_pageClosed; }
     // Set once the page has closed with a result; none after the back arrow.
-    std::optional<DomainGroupEditorResult> result() const { return _result; }
+    std::optional<DomainGroupEditorResult> result() const { return m_result; }
 
-    Q_INVOKABLE void addDomain() { _addDomain(); }
-    Q_INVOKABLE void save() { _save(); }
+    Q_INVOKABLE void addDomain();
+    Q_INVOKABLE void save();
     Q_INVOKABLE void deleteGroup();
     Q_INVOKABLE void setGroupEnabled(bool enabled);
     Q_INVOKABLE void setItemEnabled(int index, bool enabled);
@@ -66,8 +66,6 @@ public:
     // The page has left the screen, whatever the reason.
     Q_INVOKABLE void pageClosed();
 
-    void _addDomain();
-    void _save();
 
 Q_SIGNALS:
     void changed();
@@ -81,16 +79,16 @@ Q_SIGNALS:
     void closed();
 
 private:
-    void _finish(std::optional<DomainGroupEditorResult> result);
-    void _close(DomainGroupEditorResult result);
+    void finish(std::optional<DomainGroupEditorResult> result);
+    void close(DomainGroupEditorResult result);
 
-    const QString _title;
-    const QString _newDomainPreset;
-    const bool _showDeleteCard;
-    RoutingDomainGroup _group;
-    QString _labelCtrl;
-    QString _domainCtrl;
-    std::optional<DomainGroupEditorResult> _result;
-    bool _finished = false;
-    bool _pageClosed = false;
+    const QString m_title;
+    const QString m_newDomainPreset;
+    const bool m_showDeleteCard;
+    RoutingDomainGroup m_group;
+    QString m_labelCtrl;
+    QString m_domainCtrl;
+    std::optional<DomainGroupEditorResult> m_result;
+    bool m_finished = false;
+    bool m_pageClosed = false;
 };

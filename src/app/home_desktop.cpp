@@ -75,11 +75,11 @@ QCoro::Task<> HomeDesktop::onCloseRequest() {
     const CloseAction stored = co_await loadCloseAction(m_prefs);
     if (!guard.alive())
         co_return;
-    if (stored == CloseAction::hide) {
+    if (stored == CloseAction::Hide) {
         co_await hideToTray();
         co_return;
     }
-    if (stored == CloseAction::exit) {
+    if (stored == CloseAction::Exit) {
         co_await exitApp();
         co_return;
     }
@@ -93,13 +93,13 @@ QCoro::Task<> HomeDesktop::onCloseRequest() {
     if (!guard.alive())
         co_return;
     m_closeDialogOpen = false;
-    if (!answer || answer->action == CloseAction::ask)
+    if (!answer || answer->action == CloseAction::Ask)
         co_return;
     if (answer->remember)
         co_await saveCloseAction(m_prefs, answer->action);
     if (!guard.alive())
         co_return;
-    if (answer->action == CloseAction::hide)
+    if (answer->action == CloseAction::Hide)
         co_await hideToTray();
     else
         co_await exitApp();

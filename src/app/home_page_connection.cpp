@@ -18,236 +18,236 @@ const QString androidHint = QStringLiteral("настройках Android");
 
 } // namespace
 
-void HomePageState::_onPowerPressed() {
-    if (_loggingIn || _booting || !_profile)
+void HomePageState::onPowerPressed() {
+    if (m_loggingIn || m_booting || !m_profile)
         return;
-    switch (_state) {
-    case VpnUiState::connecting:
-        spawn(_cancelConnect(), QStringLiteral("cancel"));
+    switch (m_state) {
+    case VpnUiState::Connecting:
+        spawn(cancelConnect(), QStringLiteral("cancel"));
         break;
-    case VpnUiState::connected:
+    case VpnUiState::Connected:
         spawn(disconnectVpn(), QStringLiteral("disconnect"));
         break;
-    case VpnUiState::idle:
-    case VpnUiState::failed:
+    case VpnUiState::Idle:
+    case VpnUiState::Failed:
         spawn(connectVpn(), QStringLiteral("connect"));
         break;
     }
 }
 
 QCoro::Task<> HomePageState::connectVpn(bool fromFailover) {
-    if (!_profile)
+    if (!m_profile)
         co_return;
-    ++_connectGen;
+    ++m_connectGen;
     const Guard guard(*this);
     if (!fromFailover)
         m_failover.allowAgain();
     qCInfo(lcUi) << (fromFailover ? "connect on another server" : "connect");
-    _clearFailoverUi();
-    _reconnectDebounce.stop();
-    _show(VpnUiState::connecting, texts::connecting, QString());
+    clearFailoverUi();
+    m_reconnectDebounce.stop();
+    show(VpnUiState::Connecting, texts::connecting, QString());
     m_desktop.syncTray();
-    const std::exception_ptr failure = co_await caughtFailure(_attemptConnect(guard, fromFailover));
+    const std::exception_ptr failure = co_await caughtFailure(attemptConnect(guard, fromFailover));
     if (failure && guard.alive())
-        co_await _failAttempt(guard, failure);
+        co_await failAttempt(guard, failure);
 }
 
-QCoro::Task<> HomePageState::_attemptConnect(Guard guard, bool fromFailover) {
-    const KivProfile profile = co_await _refreshProfileKeepingPrefs();
+QCoro::Task<> HomePageState::attemptConnect(Guard guard, bool fromFailover) {
+    const KivProfile profile = co_await refreshProfileKeepingPrefs();
     if (!guard.current())
         co_return;
-    const QStringList domains = _routeDomains(profile);
-    if (!_hasWhitelistTraffic(profile)) {
-        _clearFailoverUi();
-        _show(VpnUiState::failed, texts::noConnection, texts::addAlwaysRoutes);
+    const QStringList domains = routeDomains(profile);
+    if (!hasWhitelistTraffic(profile)) {
+        clearFailoverUi();
+        show(VpnUiState::Failed, texts::noConnection, texts::addAlwaysRoutes);
         m_desktop.syncTray();
-        _showMessage(texts::addAlwaysRoutes);
+        showMessage(texts::addAlwaysRoutes);
         co_return;
     }
-    _scheduleFailoverOffer(guard, profile);
-    co_await _startTunnel(profile, domains);
+    scheduleFailoverOffer(guard, profile);
+    co_await startTunnel(profile, domains);
     if (!guard.current()) {
         if (guard.alive())
-            co_await _teardownTunnel();
+            co_await teardownTunnel();
         co_return;
     }
-    _showTunnelUp(profile, fromFailover);
+    showTunnelUp(profile, fromFailover);
 }
 
-void HomePageState::_showTunnelUp(const KivProfile& profile, bool keepSessionStart) {
-    qCInfo(lcUi).noquote() << "connected through server" << _endpointOf(profile).id;
-    _clearFailoverUi();
-    _show(VpnUiState::connected, texts::connected, _endpointOf(profile).title);
-    _markSessionConnected(keepSessionStart);
-    _startPresence();
+void HomePageState::showTunnelUp(const KivProfile& profile, bool keepSessionStart) {
+    qCInfo(lcUi).noquote() << "connected through server" << endpointOf(profile).id;
+    clearFailoverUi();
+    show(VpnUiState::Connected, texts::connected, endpointOf(profile).title);
+    markSessionConnected(keepSessionStart);
+    startPresence();
     m_desktop.refreshTray();
 }
 
 // A connect or reconnect failed: the tunnel goes down before the failure shows, unless a newer operation
 // owns the screen by then.
-QCoro::Task<> HomePageState::_failAttempt(Guard guard, std::exception_ptr failure) {
-    _clearFailoverUi();
-    QCoro::Task<> teardown = _teardownTunnel();
+QCoro::Task<> HomePageState::failAttempt(Guard guard, std::exception_ptr failure) {
+    clearFailoverUi();
+    QCoro::Task<> teardown = teardownTunnel();
     co_await ignoringFailure(std::move(teardown));
     if (!guard.current())
         co_return;
     const QString text = failureText(failure);
     qCWarning(lcUi).noquote() << "connect failed (" + failureKindName(failure) + "):" << text;
-    _show(VpnUiState::failed, texts::noConnection, text);
-    _clearSessionTimer();
+    show(VpnUiState::Failed, texts::noConnection, text);
+    clearSessionTimer();
     m_desktop.refreshTray();
-    _showMessage(text);
+    showMessage(text);
 }
 
-QCoro::Task<> HomePageState::_cancelConnect() {
-    ++_connectGen;
+QCoro::Task<> HomePageState::cancelConnect() {
+    ++m_connectGen;
     const Guard guard(*this);
-    _clearFailoverUi();
-    if (!_attached)
+    clearFailoverUi();
+    if (!m_attached)
         co_return;
     qCInfo(lcUi) << "connect cancelled";
-    _show(VpnUiState::idle, texts::notConnected, texts::cancelled);
-    _clearSessionTimer();
-    co_await _teardownTunnel(false);
+    show(VpnUiState::Idle, texts::notConnected, texts::cancelled);
+    clearSessionTimer();
+    co_await teardownTunnel(false);
     if (guard.latest())
         m_desktop.refreshTray();
 }
 
 QCoro::Task<> HomePageState::disconnectVpn() {
-    ++_connectGen;
+    ++m_connectGen;
     const Guard guard(*this);
-    _clearFailoverUi();
+    clearFailoverUi();
     m_failover.allowAgain();
-    if (!_attached)
+    if (!m_attached)
         co_return;
     qCInfo(lcUi) << "disconnect";
-    _disconnecting = true;
-    _zombieVpn = false;
-    _zombieDismissed = false;
-    _show(VpnUiState::connecting, texts::disconnecting, QString());
+    m_disconnecting = true;
+    m_zombieVpn = false;
+    m_zombieDismissed = false;
+    show(VpnUiState::Connecting, texts::disconnecting, QString());
     // The tray only shows the state: a tray that fails must not keep the tunnel up.
     co_await ignoringFailure(m_desktop.syncTrayAwait());
     if (!guard.alive())
         co_return;
-    _clearSessionTimer();
-    const std::exception_ptr failure = co_await caughtFailure(_teardownTunnel(false));
+    clearSessionTimer();
+    const std::exception_ptr failure = co_await caughtFailure(teardownTunnel(false));
     if (!guard.alive())
         co_return;
-    _disconnecting = false;
+    m_disconnecting = false;
     if (!guard.current())
         co_return;
     if (!failure) {
         qCInfo(lcUi) << "disconnected";
-        _show(VpnUiState::idle, texts::notConnected, texts::disconnected);
+        show(VpnUiState::Idle, texts::notConnected, texts::disconnected);
         co_await ignoringFailure(m_desktop.syncTrayAwait());
         co_return;
     }
     const QString text = failureText(failure);
     qCWarning(lcUi).noquote() << "disconnect failed (" + failureKindName(failure) + "):" << text;
-    _show(VpnUiState::failed, texts::disconnectFailed, text);
+    show(VpnUiState::Failed, texts::disconnectFailed, text);
     co_await ignoringFailure(m_desktop.syncTrayAwait());
     if (guard.alive())
-        _showMessage(text);
+        showMessage(text);
 }
 
-void HomePageState::_scheduleReconnect() {
-    _reconnectDebounce.start();
+void HomePageState::scheduleReconnect() {
+    m_reconnectDebounce.start();
 }
 
 QCoro::Task<> HomePageState::reconnect() {
-    co_await _reconnects.run();
+    co_await m_reconnects.run();
 }
 
-QCoro::Task<> HomePageState::_reconnectIfNeeded() {
-    if (!_profile)
+QCoro::Task<> HomePageState::reconnectIfNeeded() {
+    if (!m_profile)
         co_return;
-    if (_state != VpnUiState::connected && _state != VpnUiState::connecting && !_tunnel->isRunning())
+    if (m_state != VpnUiState::Connected && m_state != VpnUiState::Connecting && !m_tunnel->isRunning())
         co_return;
-    const KivProfile profile = *_profile;
-    const QStringList domains = _routeDomains(profile);
-    ++_connectGen;
+    const KivProfile profile = *m_profile;
+    const QStringList domains = routeDomains(profile);
+    ++m_connectGen;
     const Guard guard(*this);
-    _clearFailoverUi();
-    if (!_hasWhitelistTraffic(profile)) {
-        co_await _teardownTunnel();
+    clearFailoverUi();
+    if (!hasWhitelistTraffic(profile)) {
+        co_await teardownTunnel();
         if (guard.current()) {
-            _show(VpnUiState::failed, texts::noConnection, texts::noAlwaysRoutes);
+            show(VpnUiState::Failed, texts::noConnection, texts::noAlwaysRoutes);
             m_desktop.syncTray();
         }
         co_return;
     }
-    if (!_attached)
+    if (!m_attached)
         co_return;
     qCInfo(lcUi) << "reconnecting with changed settings";
-    _show(VpnUiState::connecting, texts::reconnecting, _detail);
+    show(VpnUiState::Connecting, texts::reconnecting, m_detail);
     m_desktop.syncTray();
-    _scheduleFailoverOffer(guard, profile);
-    const std::exception_ptr failure = co_await caughtFailure(_attemptReconnect(guard, profile, domains));
+    scheduleFailoverOffer(guard, profile);
+    const std::exception_ptr failure = co_await caughtFailure(attemptReconnect(guard, profile, domains));
     if (failure && guard.alive())
-        co_await _failAttempt(guard, failure);
+        co_await failAttempt(guard, failure);
 }
 
-QCoro::Task<> HomePageState::_attemptReconnect(Guard guard, KivProfile profile, QStringList domains) {
-    co_await _teardownTunnel();
+QCoro::Task<> HomePageState::attemptReconnect(Guard guard, KivProfile profile, QStringList domains) {
+    co_await teardownTunnel();
     if (!guard.latest())
         co_return;
-    co_await _startTunnel(profile, domains);
+    co_await startTunnel(profile, domains);
     if (!guard.alive())
         co_return;
     if (!guard.current()) {
-        co_await _teardownTunnel();
+        co_await teardownTunnel();
         co_return;
     }
-    _showTunnelUp(profile, true);
+    showTunnelUp(profile, true);
 }
 
 QCoro::Task<> HomePageState::chooseServer(QString id) {
-    _selectedEndpointId = id;
-    RoutingPrefs::saveSelectedEndpointId(_prefs, id);
-    if (!_attached)
+    m_selectedEndpointId = id;
+    RoutingPrefs::saveSelectedEndpointId(m_prefs, id);
+    if (!m_attached)
         co_return;
-    if (_profile)
-        _detail = _profile->endpointById(id).title;
-    _redraw();
+    if (m_profile)
+        m_detail = m_profile->endpointById(id).title;
+    redraw();
     co_await reconnect();
 }
 
 QCoro::Task<> HomePageState::emergencyReset(bool fromBanner) {
-    if (_resettingVpn)
+    if (m_resettingVpn)
         co_return;
-    ++_connectGen;
+    ++m_connectGen;
     const Guard guard(*this);
-    _reconnectDebounce.stop();
-    _clearFailoverUi();
-    if (_attached) {
-        _resettingVpn = true;
-        _show(VpnUiState::connecting, texts::resetting, QString());
+    m_reconnectDebounce.stop();
+    clearFailoverUi();
+    if (m_attached) {
+        m_resettingVpn = true;
+        show(VpnUiState::Connecting, texts::resetting, QString());
         m_desktop.syncTray();
     }
-    const std::exception_ptr failure = co_await caughtFailure(_tunnel->emergencyReset());
+    const std::exception_ptr failure = co_await caughtFailure(m_tunnel->emergencyReset());
     if (!guard.alive())
         co_return;
-    _resettingVpn = false;
+    m_resettingVpn = false;
     if (!guard.current())
         co_return;
     if (!failure) {
         qCInfo(lcUi) << "emergency reset done";
-        _zombieVpn = false;
-        _zombieDismissed = false;
-        _show(VpnUiState::idle, texts::notConnected, texts::vpnReset);
+        m_zombieVpn = false;
+        m_zombieDismissed = false;
+        show(VpnUiState::Idle, texts::notConnected, texts::vpnReset);
         m_desktop.syncTray();
         if (!fromBanner)
-            _showMessage(texts::vpnReset);
+            showMessage(texts::vpnReset);
         co_return;
     }
     const QString text = failureText(failure);
     qCWarning(lcUi).noquote() << "emergency reset failed (" + failureKindName(failure) + "):" << text;
-    _zombieVpn = true;
-    _zombieDismissed = false;
-    _show(VpnUiState::failed, texts::noConnection, text);
+    m_zombieVpn = true;
+    m_zombieDismissed = false;
+    show(VpnUiState::Failed, texts::noConnection, text);
     // The tray would otherwise keep showing the reset as running.
     m_desktop.syncTray();
-    _showMessage(text.contains(androidHint) ? text : text + texts::resetHint);
+    showMessage(text.contains(androidHint) ? text : text + texts::resetHint);
     std::rethrow_exception(failure);
 }
 
@@ -257,22 +257,22 @@ void HomePageState::resetFromBanner() {
 }
 
 void HomePageState::hideZombieBanner() {
-    _zombieDismissed = true;
-    _redraw();
+    m_zombieDismissed = true;
+    redraw();
 }
 
-void HomePageState::_onEngineExit() {
-    if (!_attached || _state == VpnUiState::connecting)
+void HomePageState::onEngineExit() {
+    if (!m_attached || m_state == VpnUiState::Connecting)
         return;
-    spawn(_presence->stop(true), QStringLiteral("presence stop"));
-    const bool wasConnected = _state == VpnUiState::connected;
+    spawn(m_presence->stop(true), QStringLiteral("presence stop"));
+    const bool wasConnected = m_state == VpnUiState::Connected;
     qCInfo(lcUi) << "the engine ended by itself" << (wasConnected ? "while connected" : "while idle");
     if (wasConnected)
-        _show(VpnUiState::failed, texts::noConnection, texts::tunnelFell);
+        show(VpnUiState::Failed, texts::noConnection, texts::tunnelFell);
     else
-        _show(VpnUiState::idle, texts::disconnected, texts::tunnelStopped);
-    _clearSessionTimer();
+        show(VpnUiState::Idle, texts::disconnected, texts::tunnelStopped);
+    clearSessionTimer();
     m_desktop.refreshTray();
-    if (wasConnected && _attached)
-        _showMessage(texts::tunnelStoppedPressConnect);
+    if (wasConnected && m_attached)
+        showMessage(texts::tunnelStoppedPressConnect);
 }

@@ -12,9 +12,9 @@
 #include <exception>
 
 QString HomePageState::displayName() const {
-    if (!_profile)
+    if (!m_profile)
         return {};
-    return keyLabel(_profile->code, _profile->label);
+    return keyLabel(m_profile->code, m_profile->label);
 }
 
 QCoro::Task<> HomePageState::login(QString text) {
@@ -22,34 +22,34 @@ QCoro::Task<> HomePageState::login(QString text) {
     const std::optional<QString> code = AccessCodeParser::tryParse(text);
     if (!code) {
         qCInfo(lcUi) << "login: the text holds no key";
-        _status = texts::notAKey;
-        _redraw();
-        _showMessage(texts::keyShape);
+        m_status = texts::notAKey;
+        redraw();
+        showMessage(texts::keyShape);
         co_return;
     }
-    _codeController = *code;
-    _loggingIn = true;
-    _status = texts::loggingIn;
-    _profile.reset();
-    _redraw();
-    const std::exception_ptr failure = co_await caughtFailure(_fetchProfile(*code));
+    m_keyText = *code;
+    m_loggingIn = true;
+    m_status = texts::loggingIn;
+    m_profile.reset();
+    redraw();
+    const std::exception_ptr failure = co_await caughtFailure(fetchProfile(*code));
     if (!guard.attached())
         co_return;
     if (failure) {
         const QString text = failureText(failure);
         qCWarning(lcUi).noquote() << "login failed (" + failureKindName(failure) + "):" << text;
-        _profile.reset();
-        _status = texts::loginFailed;
-        _detail = text;
-        _redraw();
-        _showMessage(text);
+        m_profile.reset();
+        m_status = texts::loginFailed;
+        m_detail = text;
+        redraw();
+        showMessage(text);
     }
-    _loggingIn = false;
-    _redraw();
+    m_loggingIn = false;
+    redraw();
 }
 
 QCoro::Task<> HomePageState::askForKey() {
-    return m_keyInput.askForKey(_codeController);
+    return m_keyInput.askForKey(m_keyText);
 }
 
 void HomePageState::addKeyManual() {
@@ -66,30 +66,30 @@ void HomePageState::addKeyViaQr() {
 
 LinkKeys::Hooks HomePageState::linkHooks() {
     LinkKeys::Hooks hooks;
-    hooks.attached = [this] { return _attached; };
-    hooks.profile = [this] { return _profile; };
-    hooks.busy = [this] { return _state == VpnUiState::connected || _state == VpnUiState::connecting; };
-    hooks.startUpOver = &_startUpOver;
-    hooks.lookupKey = [this](QString code) { return _api->lookupKey(std::move(code)); };
+    hooks.attached = [this] { return m_attached; };
+    hooks.profile = [this] { return m_profile; };
+    hooks.busy = [this] { return m_state == VpnUiState::Connected || m_state == VpnUiState::Connecting; };
+    hooks.startUpOver = &m_startUpOver;
+    hooks.lookupKey = [this](QString code) { return m_api->lookupKey(std::move(code)); };
     hooks.leaveKey = [this] { return leaveKey(); };
     hooks.login = [this](QString code) { return login(std::move(code)); };
     hooks.connect = [this] { return connectVpn(); };
-    hooks.showMessage = [this](const QString& text) { _showMessage(text); };
+    hooks.showMessage = [this](const QString& text) { showMessage(text); };
     return hooks;
 }
 
 QCoro::Task<> HomePageState::leaveKey() {
     const Guard guard(*this);
-    ++_connectGen;
-    _clearFailoverUi();
-    const std::exception_ptr teardownFailure = co_await caughtFailure(_teardownTunnel());
+    ++m_connectGen;
+    clearFailoverUi();
+    const std::exception_ptr teardownFailure = co_await caughtFailure(teardownTunnel());
     if (!guard.alive())
         co_return;
-    _clearSessionTimer();
+    clearSessionTimer();
     // The engine document holds the old key's server credentials.
-    _tunnel->removeDocument();
-    _show(VpnUiState::idle, texts::notConnected, QString());
+    m_tunnel->removeDocument();
+    show(VpnUiState::Idle, texts::notConnected, QString());
     m_desktop.refreshTray();
     if (teardownFailure)
-        _showMessage(failureText(teardownFailure));
+        showMessage(failureText(teardownFailure));
 }

@@ -11,7 +11,7 @@ HomePageParts makeHomePageParts(const AppPaths& paths, HomePartsTiming timing) {
     const QString baseUrl = serviceBaseUrl(paths.environment);
     auto tools = std::make_unique<ProcessToolRunner>(paths.environment);
     auto tunnel =
-        std::make_unique<KivTunnel>(paths, *tools, serviceHost(paths.environment), std::move(timing.engine));
+        std::make_unique<KivTunnel>(paths, *tools, serviceHost(paths.environment), timing.engine);
     KivTunnel* secretSource = tunnel.get();
 
     HomePageParts parts;

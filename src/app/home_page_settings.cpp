@@ -8,15 +8,15 @@
 #include "core/spawn.h"
 #include "vpn/routing_prefs.h"
 
-QCoro::Task<> HomePageState::_openSettings() {
-    if (!_ui)
+QCoro::Task<> HomePageState::runOpenSettings() {
+    if (!m_ui)
         co_return;
     const QPointer<HomePageState> self(this);
     SettingsPageArgs args;
-    args.profile = _profile;
-    args.routing = _routing.copy();
-    args.selectedEndpointId = _selectedEndpointId;
-    args.themeController = _theme;
+    args.profile = m_profile;
+    args.routing = m_routing.copy();
+    args.selectedEndpointId = m_selectedEndpointId;
+    args.themeController = m_theme;
     args.onChangeKey = [self] {
         if (self)
             spawn(self->removeKey(), QStringLiteral("key change"));
@@ -38,68 +38,68 @@ QCoro::Task<> HomePageState::_openSettings() {
         if (self)
             co_await self->emergencyReset();
     };
-    co_await _ui->openSettings(std::move(args));
-    if (self && _attached)
-        _redraw();
+    co_await m_ui->openSettings(std::move(args));
+    if (self && m_attached)
+        redraw();
 }
 
 void HomePageState::openSettings() {
-    if (!_booting)
-        spawn(_openSettings(), QStringLiteral("settings"));
+    if (!m_booting)
+        spawn(runOpenSettings(), QStringLiteral("settings"));
 }
 
 QCoro::Task<> HomePageState::changeRouting(RoutingState state) {
-    _routing = state.copy();
-    _redraw();
-    RoutingPrefs::save(_prefs, _routing);
-    _scheduleReconnect();
+    m_routing = state.copy();
+    redraw();
+    RoutingPrefs::save(m_prefs, m_routing);
+    scheduleReconnect();
     co_return;
 }
 
 QCoro::Task<RoutingState> HomePageState::restoreFromServer() {
-    if (!_profile)
-        co_return _routing.copy();
+    if (!m_profile)
+        co_return m_routing.copy();
     const Guard guard(*this);
-    const QString code = _profile->code;
+    const QString code = m_profile->code;
     const QString device = deviceId();
-    const KivProfile fetched = co_await _api->fetchProfile(code, device);
-    _checkUsable(fetched);
+    const KivProfile fetched = co_await m_api->fetchProfile(code, device);
+    checkUsable(fetched);
     if (!guard.alive())
         co_return RoutingState{};
     // A key removed or replaced meanwhile stays so.
-    if (!_profile || _profile->code != code)
-        co_return _routing.copy();
-    _profile = fetched;
-    _redraw();
-    const RoutingState state = RoutingPrefs::restoreAlwaysPresetsFromServer(_prefs, fetched, _routing);
-    _routing = state.copy();
-    _redraw();
-    if (_state == VpnUiState::connected || _tunnel->isRunning())
+    if (!m_profile || m_profile->code != code)
+        co_return m_routing.copy();
+    m_profile = fetched;
+    redraw();
+    const RoutingState state = RoutingPrefs::restoreAlwaysPresetsFromServer(m_prefs, fetched, m_routing);
+    m_routing = state.copy();
+    redraw();
+    if (m_state == VpnUiState::Connected || m_tunnel->isRunning())
         co_await changeRouting(state);
     if (guard.attached())
-        _showMessage(texts::restoredFromServer);
+        showMessage(texts::restoredFromServer);
     co_return state;
 }
 
 QCoro::Task<> HomePageState::removeKey() {
     const Guard guard(*this);
-    ++_connectGen;
-    _clearFailoverUi();
+    ++m_connectGen;
+    clearFailoverUi();
     m_failover.allowAgain();
     // The key goes whatever the teardown does; its failure is shown once the key is gone.
-    const std::exception_ptr teardownFailure = co_await caughtFailure(_teardownTunnel());
+    const std::exception_ptr teardownFailure = co_await caughtFailure(teardownTunnel());
     if (!guard.alive())
         co_return;
-    _clearSessionTimer();
+    clearSessionTimer();
     // The engine document holds the old key's server credentials.
-    _tunnel->removeDocument();
-    co_await _keys.remove();
+    m_tunnel->removeDocument();
+    co_await m_keys.remove();
     if (!guard.attached())
         co_return;
-    _profile.reset();
-    _codeController.clear();
-    _show(VpnUiState::idle, texts::notConnected, QString());
+    m_profile.reset();
+    m_keyText.clear();
+    show(VpnUiState::Idle, texts::notConnected, QString());
     m_desktop.refreshTray();
     if (teardownFailure)
-        _showMessage(failureText(teardownFailure));
+        showMessage(failureText(teardownFailure));
 }

@@ -54,7 +54,7 @@ struct HomePageParts {
 };
 
 // The application's life-cycle changes the controller cares about.
-enum class AppLifecycleState { active, inactive, detached };
+enum class AppLifecycleState { Active, Inactive, Detached };
 
 // The connection controller behind the main screen: holds the profile, the routing choices and the
 // selected server, drives the tunnel, keeps the connection state every view shows, runs the session clock
@@ -98,7 +98,7 @@ public:
 
     // The screen registers itself once loaded; without one, the operations that need it do nothing.
     void setUi(HomePageUi* ui) {
-        _ui = ui;
+        m_ui = ui;
         m_desktop.setUi(ui);
         m_keyInput.setUi(ui);
         m_linkKeys.setUi(ui);
@@ -112,47 +112,47 @@ public:
     QCoro::Task<> waitUntilStopped() { return m_desktop.waitUntilStopped(); }
 
     // What the screen reads.
-    int stateIndex() const { return static_cast<int>(_state); }
-    VpnUiState state() const { return _state; }
-    QString status() const { return _status; }
-    QString detail() const { return _detail; }
-    bool booting() const { return _booting; }
-    bool loggingIn() const { return _loggingIn; }
-    bool hasProfile() const { return _profile.has_value(); }
+    int stateIndex() const { return static_cast<int>(m_state); }
+    VpnUiState state() const { return m_state; }
+    QString status() const { return m_status; }
+    QString detail() const { return m_detail; }
+    bool booting() const { return m_booting; }
+    bool loggingIn() const { return m_loggingIn; }
+    bool hasProfile() const { return m_profile.has_value(); }
     QString serverTitle() const;
     bool hasFailoverOffer() const { return m_failover.offer().has_value(); }
     QString failoverOfferTitle() const { return hasFailoverOffer() ? m_failover.offer()->title : QString(); }
-    bool zombieVpn() const { return _zombieVpn; }
-    bool zombieDismissed() const { return _zombieDismissed; }
-    bool resettingVpn() const { return _resettingVpn; }
-    int messageBarMs() const { return static_cast<int>(_timing.messageBar.count()); }
+    bool zombieVpn() const { return m_zombieVpn; }
+    bool zombieDismissed() const { return m_zombieDismissed; }
+    bool resettingVpn() const { return m_resettingVpn; }
+    int messageBarMs() const { return static_cast<int>(m_timing.messageBar.count()); }
     HomeView::Banner banner() const {
         return HomeView::dueBanner(
-            {_zombieVpn, _zombieDismissed, hasProfile(), _booting, hasFailoverOffer()});
+            {m_zombieVpn, m_zombieDismissed, hasProfile(), m_booting, hasFailoverOffer()});
     }
-    bool loginError() const { return HomeView::statusIsLoginError(_status); }
-    bool loginDetailShown() const { return loginError() && !_detail.isEmpty(); }
+    bool loginError() const { return HomeView::statusIsLoginError(m_status); }
+    bool loginDetailShown() const { return loginError() && !m_detail.isEmpty(); }
     // The session clock shows while connected, once it has a time to show.
-    bool sessionShown() const { return _state == VpnUiState::connected && !sessionLabel().isEmpty(); }
-    bool failureDetailShown() const { return _state == VpnUiState::failed && !_detail.isEmpty(); }
+    bool sessionShown() const { return m_state == VpnUiState::Connected && !sessionLabel().isEmpty(); }
+    bool failureDetailShown() const { return m_state == VpnUiState::Failed && !m_detail.isEmpty(); }
 
     // What the tray and tests read.
-    bool isAttached() const { return _attached; }
-    const std::optional<KivProfile>& profile() const { return _profile; }
-    const RoutingState& routing() const { return _routing; }
-    const std::optional<QString>& selectedEndpointId() const { return _selectedEndpointId; }
+    bool isAttached() const { return m_attached; }
+    const std::optional<KivProfile>& profile() const { return m_profile; }
+    const RoutingState& routing() const { return m_routing; }
+    const std::optional<QString>& selectedEndpointId() const { return m_selectedEndpointId; }
     const std::optional<KivEndpoint>& failoverOffer() const { return m_failover.offer(); }
-    const std::optional<QDateTime>& sessionStart() const { return _session.start(); }
-    quint64 connectGen() const { return _connectGen; }
-    bool disconnecting() const { return _disconnecting; }
+    const std::optional<QDateTime>& sessionStart() const { return m_session.start(); }
+    quint64 connectGen() const { return m_connectGen; }
+    bool disconnecting() const { return m_disconnecting; }
     bool applyingLink() const { return m_linkKeys.applying(); }
-    bool tunnelRunning() const { return _tunnel->isRunning(); }
-    QString keyText() const { return _codeController; }
+    bool tunnelRunning() const { return m_tunnel->isRunning(); }
+    QString keyText() const { return m_keyText; }
 
     // The user's actions, as the screen starts them.
-    Q_INVOKABLE void pressPower() { _onPowerPressed(); }
+    Q_INVOKABLE void pressPower() { onPowerPressed(); }
     Q_INVOKABLE void takeFailoverOffer();
-    Q_INVOKABLE void dismissFailoverOffer() { _onFailoverWait(); }
+    Q_INVOKABLE void dismissFailoverOffer() { onFailoverWait(); }
     Q_INVOKABLE void resetFromBanner();
     Q_INVOKABLE void hideZombieBanner();
     Q_INVOKABLE void addKeyManual();
@@ -181,7 +181,7 @@ public:
     QCoro::Task<> exitApp() { return m_desktop.exitApp(); }
 
     QString displayName() const;
-    QString sessionLabel() const { return _session.label(); }
+    QString sessionLabel() const { return m_session.label(); }
     // Made on first use and kept in the preferences.
     QString deviceId();
 
@@ -211,92 +211,92 @@ Q_SIGNALS:
 
 private:
     // Connection.
-    void _onPowerPressed();
-    QCoro::Task<> _cancelConnect();
-    void _scheduleReconnect();
-    QCoro::Task<> _reconnectIfNeeded();
-    QCoro::Task<> _onFailoverTry();
-    void _onFailoverWait();
-    void _onEngineExit();
+    void onPowerPressed();
+    QCoro::Task<> cancelConnect();
+    void scheduleReconnect();
+    QCoro::Task<> reconnectIfNeeded();
+    QCoro::Task<> onFailoverTry();
+    void onFailoverWait();
+    void onEngineExit();
 
     // Profile and selection.
-    QCoro::Task<> _bootstrap();
-    QCoro::Task<> _fetchProfile(QString code);
-    QCoro::Task<KivProfile> _refreshProfileKeepingPrefs();
-    void _ensureEndpointSelection(const KivProfile& profile);
-    KivEndpoint _endpointOf(const KivProfile& profile) const;
-    QStringList _routeDomains(const KivProfile& profile) const;
-    OrderedStringSet _routingPresetsForConfig() const;
-    bool _hasWhitelistTraffic(const KivProfile& profile) const;
+    QCoro::Task<> bootstrap();
+    QCoro::Task<> fetchProfile(QString code);
+    QCoro::Task<KivProfile> refreshProfileKeepingPrefs();
+    void ensureEndpointSelection(const KivProfile& profile);
+    KivEndpoint endpointOf(const KivProfile& profile) const;
+    QStringList routeDomains(const KivProfile& profile) const;
+    OrderedStringSet routingPresetsForConfig() const;
+    bool hasWhitelistTraffic(const KivProfile& profile) const;
 
     // Tunnel and session.
-    QCoro::Task<> _startTunnel(const KivProfile& profile, const QStringList& domains);
-    QCoro::Task<> _teardownTunnel(bool waitUntilIdle = true);
-    void _markSessionConnected(bool keepStart);
-    void _clearSessionTimer();
-    void _startPresence();
+    QCoro::Task<> startTunnel(const KivProfile& profile, const QStringList& domains);
+    QCoro::Task<> teardownTunnel(bool waitUntilIdle = true);
+    void markSessionConnected(bool keepStart);
+    void clearSessionTimer();
+    void startPresence();
 
     // Failover offer.
-    void _scheduleFailoverOffer(OperationGuard<HomePageState> attempt, const KivProfile& profile);
-    void _clearFailoverUi();
+    void scheduleFailoverOffer(const OperationGuard<HomePageState>& attempt, const KivProfile& profile);
+    void clearFailoverUi();
 
     // The settings page.
-    QCoro::Task<> _openSettings();
+    QCoro::Task<> runOpenSettings();
 
-    void _redraw() { _announcer.announceChanges(); }
-    void _show(VpnUiState state, const QString& status, const QString& detail);
-    void _showMessage(const QString& text) { Q_EMIT messageBar(text); }
+    void redraw() { m_announcer.announceChanges(); }
+    void show(VpnUiState state, const QString& status, const QString& detail);
+    void showMessage(const QString& text) { Q_EMIT messageBar(text); }
     // A fetched profile is taken into use only with a server to connect to; throws otherwise.
-    static void _checkUsable(const KivProfile& profile);
-    void _showTunnelUp(const KivProfile& profile, bool keepSessionStart);
+    static void checkUsable(const KivProfile& profile);
+    void showTunnelUp(const KivProfile& profile, bool keepSessionStart);
     using Guard = OperationGuard<HomePageState>;
     HomeDesktop::Parts desktopParts(HomePageParts& parts);
     LinkKeys::Hooks linkHooks();
     // Before another key: the tunnel down and what belongs to the key in use forgotten.
     QCoro::Task<> leaveKey();
-    // The steps of a connect and of a reconnect whose failures go to _failAttempt.
-    QCoro::Task<> _attemptConnect(Guard guard, bool fromFailover);
-    QCoro::Task<> _attemptReconnect(Guard guard, KivProfile profile, QStringList domains);
-    QCoro::Task<> _failAttempt(Guard guard, std::exception_ptr failure);
+    // The steps of a connect and of a reconnect whose failures go to failAttempt.
+    QCoro::Task<> attemptConnect(Guard guard, bool fromFailover);
+    QCoro::Task<> attemptReconnect(Guard guard, KivProfile profile, QStringList domains);
+    QCoro::Task<> failAttempt(Guard guard, std::exception_ptr failure);
 
-    PreferenceStore& _prefs;
-    std::unique_ptr<HomeService> _api;
+    PreferenceStore& m_prefs;
+    std::unique_ptr<HomeService> m_api;
     // Shared with the last stop of the run, which may outlive the controller by its time limits.
-    std::shared_ptr<HomeTunnel> _tunnel;
-    std::shared_ptr<HomePresence> _presence;
-    std::unique_ptr<SecretStore> _secrets;
-    AccessKeyStore _keys;
-    KivThemeController* _theme;
-    HomePageUi* _ui = nullptr;
-    const Timing _timing;
+    std::shared_ptr<HomeTunnel> m_tunnel;
+    std::shared_ptr<HomePresence> m_presence;
+    std::unique_ptr<SecretStore> m_secrets;
+    AccessKeyStore m_keys;
+    KivThemeController* m_theme;
+    HomePageUi* m_ui = nullptr;
+    const Timing m_timing;
 
-    bool _attached = false;
-    QString _codeController; // the key field's text
-    QString _status;
-    QString _detail;
-    std::optional<KivProfile> _profile;
-    RoutingState _routing;
-    std::optional<QString> _selectedEndpointId;
-    bool _loggingIn = false;
-    bool _booting = true;
+    bool m_attached = false;
+    QString m_keyText; // the key field's text
+    QString m_status;
+    QString m_detail;
+    std::optional<KivProfile> m_profile;
+    RoutingState m_routing;
+    std::optional<QString> m_selectedEndpointId;
+    bool m_loggingIn = false;
+    bool m_booting = true;
     // Opens once start-up has ended, or the controller was detached before it did.
-    CompletionLatch _startUpOver;
-    VpnUiState _state = VpnUiState::idle;
-    quint64 _connectGen = 0;
+    CompletionLatch m_startUpOver;
+    VpnUiState m_state = VpnUiState::Idle;
+    quint64 m_connectGen = 0;
     FailoverOffer m_failover;
-    QTimer _reconnectDebounce;
-    bool _zombieVpn = false;
-    bool _zombieDismissed = false;
-    bool _resettingVpn = false;
-    SessionClock _session;
-    bool _disconnecting = false;
+    QTimer m_reconnectDebounce;
+    bool m_zombieVpn = false;
+    bool m_zombieDismissed = false;
+    bool m_resettingVpn = false;
+    SessionClock m_session;
+    bool m_disconnecting = false;
     // After the fields their hooks use, before the runner, whose last operations may still reach the tray.
     HomeDesktop m_desktop;
     KeyInput m_keyInput;
     LinkKeys m_linkKeys;
     // After every field a property reads.
-    PropertyAnnouncer _announcer{*this};
+    PropertyAnnouncer m_announcer{*this};
     // Last: its destruction resumes the operations waiting on a reconnect, and those may still reach the
     // tray and the rest of the controller.
-    ExclusiveRunner _reconnects;
+    ExclusiveRunner m_reconnects;
 };

@@ -38,7 +38,7 @@ struct CloseDialogTexts {
 
 // The close dialog's answer: hide or exit, and whether the box was ticked when it was chosen.
 struct CloseAnswer {
-    CloseAction action = CloseAction::ask;
+    CloseAction action = CloseAction::Ask;
     bool remember = false;
 };
 

@@ -21,8 +21,8 @@ KivHomeTray::KivHomeTray(HomePageState& home, std::unique_ptr<TrayIcon> icon, Ap
     callbacks.onShowWindow = [&window] { spawn(showAndFocusWindow(window), QStringLiteral("show window")); };
     // A press while connecting takes the disconnect path, which also ends a start under way.
     callbacks.onToggleConnection = [&home]() -> QCoro::Task<> {
-        if (home.state() == VpnUiState::connected || home.tunnelRunning() ||
-            home.state() == VpnUiState::connecting)
+        if (home.state() == VpnUiState::Connected || home.tunnelRunning() ||
+            home.state() == VpnUiState::Connecting)
             co_await home.disconnectVpn();
         else if (home.profile())
             co_await home.connectVpn();
@@ -43,8 +43,8 @@ bool KivHomeTray::available() const {
 
 VpnUiState KivHomeTray::shownState(const HomePageState& home) {
     if (home.disconnecting())
-        return VpnUiState::idle;
-    if (home.state() == VpnUiState::idle && home.tunnelRunning())
-        return VpnUiState::connected;
+        return VpnUiState::Idle;
+    if (home.state() == VpnUiState::Idle && home.tunnelRunning())
+        return VpnUiState::Connected;
     return home.state();
 }

@@ -13,7 +13,7 @@
 
 QString keyLabel(const QString& code, const std::optional<QString>& label) {
     if (label) {
-        const QString trimmed = label->trimmed();
+        QString trimmed = label->trimmed();
         if (!trimmed.isEmpty())
             return trimmed;
     }

@@ -59,7 +59,7 @@ QCoro::Task<std::optional<CloseAnswer>> QmlHomePageUi::askClose(CloseDialogTexts
     const QString action = chosen.value(QStringLiteral("action")).toString();
     if (action != QLatin1String("hide") && action != QLatin1String("exit"))
         co_return std::nullopt;
-    co_return CloseAnswer{action == QLatin1String("hide") ? CloseAction::hide : CloseAction::exit,
+    co_return CloseAnswer{action == QLatin1String("hide") ? CloseAction::Hide : CloseAction::Exit,
                           chosen.value(QStringLiteral("remember")).toBool()};
 }
 

@@ -43,78 +43,78 @@ QVariantMap groupCard(const RoutingDomainGroup& group) {
 } // namespace
 
 void SettingsPageState::setAlwaysDomainText(const QString& text) {
-    _setDomainText(true, text);
+    setDomainText(true, text);
 }
 
 void SettingsPageState::setNeverDomainText(const QString& text) {
-    _setDomainText(false, text);
+    setDomainText(false, text);
 }
 
-void SettingsPageState::_setDomainText(bool always, const QString& text) {
-    QString& field = always ? _alwaysDomainCtrl : _neverDomainCtrl;
+void SettingsPageState::setDomainText(bool always, const QString& text) {
+    QString& field = always ? m_alwaysDomainCtrl : m_neverDomainCtrl;
     if (field == text)
         return;
     field = text;
     m_announcer.announceChanges();
 }
 
-int SettingsPageState::_targetIndex(bool always) const {
-    const std::vector<RoutingDomainGroup>& groups = _routing.groups(always);
+int SettingsPageState::targetIndex(bool always) const {
+    const std::vector<RoutingDomainGroup>& groups = m_routing.groups(always);
     if (groups.empty())
         return -1;
-    const std::optional<QString>& target = always ? _alwaysTargetGroupId : _neverTargetGroupId;
+    const std::optional<QString>& target = always ? m_alwaysTargetGroupId : m_neverTargetGroupId;
     const auto found = std::find_if(groups.begin(), groups.end(), [&](const RoutingDomainGroup& group) {
         return target && group.id == *target;
     });
     return found != groups.end() ? int(found - groups.begin()) : 0;
 }
 
-RoutingDomainGroup* SettingsPageState::_groupAt(bool always, int index) {
-    std::vector<RoutingDomainGroup>& groups = _groups(always);
+RoutingDomainGroup* SettingsPageState::groupAt(bool always, int index) {
+    std::vector<RoutingDomainGroup>& groups = sideGroups(always);
     return index >= 0 && index < int(groups.size()) ? &groups[index] : nullptr;
 }
 
-QVariantMap SettingsPageState::_domainGroupsEditor(bool always) const {
+QVariantMap SettingsPageState::domainGroupsEditor(bool always) const {
     QVariantList cards;
-    for (const RoutingDomainGroup& group : _routing.groups(always))
+    for (const RoutingDomainGroup& group : m_routing.groups(always))
         cards.append(groupCard(group));
-    const int target = _targetIndex(always);
+    const int target = targetIndex(always);
     const QString& explanation =
         always ? texts::settings::alwaysExplanation : texts::settings::neverExplanation;
     const QString& sideTitle = always ? texts::settings::alwaysTitle : texts::settings::neverTitle;
     return {{QStringLiteral("groups"), cards},
             // The drop-down shows the group an added domain will go into.
-            {QStringLiteral("targetGroupId"), target >= 0 ? _routing.groups(always)[target].id : QString()},
+            {QStringLiteral("targetGroupId"), target >= 0 ? m_routing.groups(always)[target].id : QString()},
             {QStringLiteral("explanation"), explanation},
             {QStringLiteral("emptyTitle"), sideTitle + texts::settings::groupsNotYetArrived}};
 }
 
-void SettingsPageState::_fixTargetAfterFrame(bool always) {
-    if (!_attached || _routing.groups(always).empty() || _targetId(always))
+void SettingsPageState::fixTargetAfterFrame(bool always) {
+    if (!m_attached || m_routing.groups(always).empty() || targetId(always))
         return;
     QTimer::singleShot(0, this, [this, always] {
-        if (!_attached || _routing.groups(always).empty() || _targetId(always))
+        if (!m_attached || m_routing.groups(always).empty() || targetId(always))
             return;
-        _targetId(always) = _routing.groups(always).front().id;
-        _redraw();
+        targetId(always) = m_routing.groups(always).front().id;
+        redraw();
     });
 }
 
 void SettingsPageState::setTargetGroup(bool always, const QString& id) {
-    _targetId(always) = id;
-    _redraw();
+    targetId(always) = id;
+    redraw();
 }
 
-void SettingsPageState::_recompute() {
-    _routing.alwaysDomains = _routing.effectiveGroupDomains(true);
-    _routing.neverDomains = _routing.effectiveGroupDomains(false);
+void SettingsPageState::recompute() {
+    m_routing.alwaysDomains = m_routing.effectiveGroupDomains(true);
+    m_routing.neverDomains = m_routing.effectiveGroupDomains(false);
 }
 
-void SettingsPageState::_addDomain(bool always) {
-    const std::optional<QString> domain = normalizeDomainInput(always ? _alwaysDomainCtrl : _neverDomainCtrl);
+void SettingsPageState::addDomain(bool always) {
+    const std::optional<QString> domain = normalizeDomainInput(always ? m_alwaysDomainCtrl : m_neverDomainCtrl);
     if (!domain)
         return;
-    std::vector<RoutingDomainGroup>& groups = _groups(always);
+    std::vector<RoutingDomainGroup>& groups = sideGroups(always);
     if (groups.empty())
         groups.push_back({QStringLiteral("local:") + sideName(always) + QStringLiteral(":custom"),
                           texts::settings::customGroup,
@@ -122,31 +122,31 @@ void SettingsPageState::_addDomain(bool always) {
                           false,
                           999,
                           {}});
-    RoutingDomainGroup& target = groups[_targetIndex(always)];
+    RoutingDomainGroup& target = groups[targetIndex(always)];
     if (!holdsDomain(target, *domain))
         target.domains.push_back({*domain, newDomainPreset(always), true});
-    _recompute();
-    _setDomainText(always, QString());
-    _redraw();
-    _emit();
+    recompute();
+    setDomainText(always, QString());
+    redraw();
+    emit();
 }
 
 void SettingsPageState::addGroup(bool always) {
-    spawn(_openGroupEditor(always), QStringLiteral("new group"));
+    spawn(openGroupEditor(always), QStringLiteral("new group"));
 }
 
 void SettingsPageState::editGroup(bool always, int groupIndex) {
-    if (const RoutingDomainGroup* group = _groupAt(always, groupIndex))
-        spawn(_openGroupEditor(always, *group), QStringLiteral("group editor"));
+    if (const RoutingDomainGroup* group = groupAt(always, groupIndex))
+        spawn(openGroupEditor(always, *group), QStringLiteral("group editor"));
 }
 
-QCoro::Task<> SettingsPageState::_openGroupEditor(bool always, std::optional<RoutingDomainGroup> group) {
+QCoro::Task<> SettingsPageState::openGroupEditor(bool always, std::optional<RoutingDomainGroup> group) {
     const Guard guard(*this);
     RoutingDomainGroup copy;
     if (group) {
         copy = *group;
     } else {
-        const std::vector<RoutingDomainGroup>& groups = _routing.groups(always);
+        const std::vector<RoutingDomainGroup>& groups = m_routing.groups(always);
         copy.id = QStringLiteral("local:") + sideName(always) + QLatin1Char(':') +
                   QString::number(QDateTime::currentMSecsSinceEpoch());
         copy.label = texts::settings::newGroup;
@@ -176,7 +176,7 @@ QCoro::Task<> SettingsPageState::_openGroupEditor(bool always, std::optional<Rou
     if (!guard.attached() || !result)
         co_return;
 
-    std::vector<RoutingDomainGroup>& groups = _groups(always);
+    std::vector<RoutingDomainGroup>& groups = sideGroups(always);
     const auto sameId = [&](const RoutingDomainGroup& g) { return g.id == copy.id; };
     if (result->deleted) {
         std::erase_if(groups, sameId);
@@ -185,46 +185,46 @@ QCoro::Task<> SettingsPageState::_openGroupEditor(bool always, std::optional<Rou
     } else if (const auto found = std::find_if(groups.begin(), groups.end(), sameId); found != groups.end()) {
         *found = result->group;
     }
-    _recompute();
-    _redraw();
-    _emit();
+    recompute();
+    redraw();
+    emit();
 }
 
 void SettingsPageState::toggleGroupCollapsed(bool always, int groupIndex) {
-    RoutingDomainGroup* group = _groupAt(always, groupIndex);
+    RoutingDomainGroup* group = groupAt(always, groupIndex);
     if (!group)
         return;
     group->collapsed = !group->collapsed;
-    _redraw();
+    redraw();
 }
 
 void SettingsPageState::setGroupEnabled(bool always, int groupIndex, bool enabled) {
-    RoutingDomainGroup* group = _groupAt(always, groupIndex);
+    RoutingDomainGroup* group = groupAt(always, groupIndex);
     if (!group)
         return;
     group->enabled = enabled;
-    _recompute();
-    _redraw();
-    _emit();
+    recompute();
+    redraw();
+    emit();
 }
 
 void SettingsPageState::setItemEnabled(bool always, int groupIndex, int itemIndex, bool enabled) {
-    RoutingDomainGroup* group = _groupAt(always, groupIndex);
+    RoutingDomainGroup* group = groupAt(always, groupIndex);
     if (!group || !group->enabled || itemIndex < 0 || itemIndex >= int(group->domains.size()))
         return;
     group->domains[itemIndex].enabled = enabled;
-    _recompute();
-    _redraw();
-    _emit();
+    recompute();
+    redraw();
+    emit();
 }
 
 void SettingsPageState::deleteItem(bool always, int groupIndex, int itemIndex) {
-    RoutingDomainGroup* group = _groupAt(always, groupIndex);
+    RoutingDomainGroup* group = groupAt(always, groupIndex);
     if (!group || itemIndex < 0 || itemIndex >= int(group->domains.size()))
         return;
     const QString domain = group->domains[itemIndex].domain;
     std::erase_if(group->domains, [&](const RoutingDomainItem& item) { return item.domain == domain; });
-    _recompute();
-    _redraw();
-    _emit();
+    recompute();
+    redraw();
+    emit();
 }

@@ -16,36 +16,36 @@ std::optional<QString> firstGroupId(const std::vector<RoutingDomainGroup>& group
 } // namespace
 
 SettingsPageState::SettingsPageState(SettingsPageArgs args, Confirm confirm, QObject* parent)
-    : QObject(parent), _args(std::move(args)), _confirm(std::move(confirm)), _routing(_args.routing.copy()),
-      _selectedEndpointId(_args.selectedEndpointId),
-      _alwaysTargetGroupId(firstGroupId(_routing.alwaysDomainGroups)),
-      _neverTargetGroupId(firstGroupId(_routing.neverDomainGroups)) {
-    if (_args.themeController)
-        connect(_args.themeController, &KivThemeController::preferenceChanged, this,
+    : QObject(parent), m_args(std::move(args)), m_confirm(std::move(confirm)), m_routing(m_args.routing.copy()),
+      m_selectedEndpointId(m_args.selectedEndpointId),
+      m_alwaysTargetGroupId(firstGroupId(m_routing.alwaysDomainGroups)),
+      m_neverTargetGroupId(firstGroupId(m_routing.neverDomainGroups)) {
+    if (m_args.themeController)
+        connect(m_args.themeController, &KivThemeController::preferenceChanged, this,
                 [this] { m_announcer.announceChanges(); });
 }
 
 QString SettingsPageState::themePreference() const {
-    return _args.themeController ? _args.themeController->preferenceName() : QString();
+    return m_args.themeController ? m_args.themeController->preferenceName() : QString();
 }
 
 QString SettingsPageState::keySubtitle() const {
-    if (!_args.profile)
+    if (!m_args.profile)
         return texts::settings::noKey;
-    if (_args.profile->label && !_args.profile->label->isEmpty())
-        return *_args.profile->label;
-    return _args.profile->code;
+    if (m_args.profile->label && !m_args.profile->label->isEmpty())
+        return *m_args.profile->label;
+    return m_args.profile->code;
 }
 
 std::vector<KivEndpoint> SettingsPageState::offeredServers() const {
-    return _args.profile ? _args.profile->normalEndpoints() : std::vector<KivEndpoint>{};
+    return m_args.profile ? m_args.profile->normalEndpoints() : std::vector<KivEndpoint>{};
 }
 
 std::optional<KivEndpoint> SettingsPageState::resolvedServer() const {
     // A profile without servers has nothing to fall back to.
-    if (!_args.profile || _args.profile->endpoints.empty())
+    if (!m_args.profile || m_args.profile->endpoints.empty())
         return std::nullopt;
-    return _args.profile->endpointById(_selectedEndpointId, false);
+    return m_args.profile->endpointById(m_selectedEndpointId, false);
 }
 
 SettingsPageState::ServerList SettingsPageState::serverSection() const {
@@ -73,123 +73,123 @@ QString SettingsPageState::resolvedServerTitle() const {
 }
 
 QString SettingsPageState::modeName() const {
-    return proxyModeName(_routing.mode);
+    return proxyModeName(m_routing.mode);
 }
 
 QString SettingsPageState::modeExplanation() const {
-    return _routing.mode == ProxyMode::whitelist ? texts::settings::whitelistExplanation
+    return m_routing.mode == ProxyMode::Whitelist ? texts::settings::whitelistExplanation
                                                  : texts::settings::blacklistExplanation;
 }
 
 void SettingsPageState::setThemePreference(const QString& name) {
-    if (!_args.themeController)
+    if (!m_args.themeController)
         return;
-    _args.themeController->setPreferenceName(name);
-    _redraw();
+    m_args.themeController->setPreferenceName(name);
+    redraw();
 }
 
 void SettingsPageState::selectServer(const QString& id) {
-    _selectedEndpointId = id;
-    _redraw();
-    if (_args.onEndpointChanged)
-        _args.onEndpointChanged(id);
+    m_selectedEndpointId = id;
+    redraw();
+    if (m_args.onEndpointChanged)
+        m_args.onEndpointChanged(id);
 }
 
 void SettingsPageState::setMode(const QString& name) {
     std::optional<ProxyMode> mode;
-    for (const ProxyMode known : {ProxyMode::whitelist, ProxyMode::blacklist})
+    for (const ProxyMode known : {ProxyMode::Whitelist, ProxyMode::Blacklist})
         if (proxyModeName(known) == name)
             mode = known;
     // Choosing the segment already selected changes nothing, so it sends nothing either.
-    if (!mode || *mode == _routing.mode)
+    if (!mode || *mode == m_routing.mode)
         return;
-    _routing.mode = *mode;
-    _redraw();
-    _emit();
+    m_routing.mode = *mode;
+    redraw();
+    emit();
 }
 
-void SettingsPageState::_emit() {
-    if (!_args.onRoutingChanged)
+void SettingsPageState::emit() {
+    if (!m_args.onRoutingChanged)
         return;
-    QCoro::Task<> send = _args.onRoutingChanged(_routing.copy());
+    QCoro::Task<> send = m_args.onRoutingChanged(m_routing.copy());
     spawn(std::move(send), QStringLiteral("routing change"));
 }
 
 void SettingsPageState::restore() {
-    spawn(_restore(), QStringLiteral("restore from the service"));
+    spawn(runRestore(), QStringLiteral("restore from the service"));
 }
 
-QCoro::Task<> SettingsPageState::_restore() {
-    if (_restoring || !_args.profile || !_args.onRestoreFromServer)
+QCoro::Task<> SettingsPageState::runRestore() {
+    if (m_restoring || !m_args.profile || !m_args.onRestoreFromServer)
         co_return;
     const Guard guard(*this);
-    _restoring = true;
-    _redraw();
+    m_restoring = true;
+    redraw();
     try {
-        const RoutingState restored = co_await _args.onRestoreFromServer();
+        const RoutingState restored = co_await m_args.onRestoreFromServer();
         if (guard.attached()) {
-            _routing = restored.copy();
-            _alwaysTargetGroupId = firstGroupId(_routing.alwaysDomainGroups);
-            _neverTargetGroupId = firstGroupId(_routing.neverDomainGroups);
+            m_routing = restored.copy();
+            m_alwaysTargetGroupId = firstGroupId(m_routing.alwaysDomainGroups);
+            m_neverTargetGroupId = firstGroupId(m_routing.neverDomainGroups);
         }
     } catch (...) {
         // The controller shows nothing for it either; the groups stay as they were.
     }
     if (!guard.attached())
         co_return;
-    _restoring = false;
-    _redraw();
+    m_restoring = false;
+    redraw();
 }
 
 void SettingsPageState::changeKey() {
-    spawn(_changeKey(), QStringLiteral("key change question"));
+    spawn(runChangeKey(), QStringLiteral("key change question"));
 }
 
-QCoro::Task<> SettingsPageState::_changeKey() {
+QCoro::Task<> SettingsPageState::runChangeKey() {
     const Guard guard(*this);
-    const bool yes = co_await _confirm(texts::changeKeyTitle, texts::settings::changeKeyText, texts::change,
+    const bool yes = co_await m_confirm(texts::changeKeyTitle, texts::settings::changeKeyText, texts::change,
                                        texts::cancel);
     if (!yes || !guard.alive())
         co_return;
-    if (_args.onChangeKey)
-        _args.onChangeKey();
+    if (m_args.onChangeKey)
+        m_args.onChangeKey();
     // The controller tears the tunnel down on its own; the page leaves at once.
     if (guard.attached())
         Q_EMIT closeRequested();
 }
 
 void SettingsPageState::emergencyReset() {
-    if (!_resetting)
-        spawn(_emergencyReset(), QStringLiteral("emergency reset question"));
+    if (!m_resetting)
+        spawn(runEmergencyReset(), QStringLiteral("emergency reset question"));
 }
 
-QCoro::Task<> SettingsPageState::_emergencyReset() {
-    if (_resetting)
+QCoro::Task<> SettingsPageState::runEmergencyReset() {
+    if (m_resetting)
         co_return;
     const Guard guard(*this);
-    const bool yes = co_await _confirm(texts::settings::resetTitle, texts::settings::resetText,
+    const bool yes = co_await m_confirm(texts::settings::resetTitle, texts::settings::resetText,
                                        texts::settings::reset, texts::cancel);
-    if (!yes || !guard.attached() || _resetting || !_args.onEmergencyReset)
+    if (!yes || !guard.attached() || m_resetting || !m_args.onEmergencyReset)
         co_return;
-    _resetting = true;
-    _redraw();
+    m_resetting = true;
+    redraw();
     // The connection controller has already shown the failure.
-    co_await ignoringFailure(_args.onEmergencyReset());
+    co_await ignoringFailure(m_args.onEmergencyReset());
     if (!guard.attached())
         co_return;
-    _resetting = false;
-    _redraw();
+    m_resetting = false;
+    redraw();
 }
 
 void SettingsPageState::pageClosed() {
-    if (!_attached)
+    if (!m_attached)
         return;
-    _attached = false;
+    m_attached = false;
     Q_EMIT closed();
 }
 
-void SettingsPageState::_redraw() {
-    _fixTargetAfterFrame(true);
-    _fixTargetAfterFrame(false);
+void SettingsPageState::redraw() {
+    fixTargetAfterFrame(true);
+    fixTargetAfterFrame(false);
     m_announcer.announceChanges();
 }

@@ -58,10 +58,10 @@ public:
 
     // What the page reads.
     QString themePreference() const;
-    bool hasProfile() const { return _args.profile.has_value(); }
+    bool hasProfile() const { return m_args.profile.has_value(); }
     QString keySubtitle() const;
-    bool resetting() const { return _resetting; }
-    bool restoring() const { return _restoring; }
+    bool resetting() const { return m_resetting; }
+    bool restoring() const { return m_restoring; }
     ServerList serverSection() const;
     // The offered servers as maps of id and title.
     QVariantList servers() const;
@@ -69,19 +69,19 @@ public:
     QString resolvedServerTitle() const;
     QString modeName() const;
     QString modeExplanation() const;
-    QVariantMap alwaysSide() const { return _domainGroupsEditor(true); }
-    QVariantMap neverSide() const { return _domainGroupsEditor(false); }
-    QString alwaysDomainText() const { return _alwaysDomainCtrl; }
+    QVariantMap alwaysSide() const { return domainGroupsEditor(true); }
+    QVariantMap neverSide() const { return domainGroupsEditor(false); }
+    QString alwaysDomainText() const { return m_alwaysDomainCtrl; }
     void setAlwaysDomainText(const QString& text);
-    QString neverDomainText() const { return _neverDomainCtrl; }
+    QString neverDomainText() const { return m_neverDomainCtrl; }
     void setNeverDomainText(const QString& text);
 
     // What tests read.
-    bool isAttached() const { return _attached; }
-    const RoutingState& routing() const { return _routing; }
-    const std::optional<QString>& selectedEndpointId() const { return _selectedEndpointId; }
+    bool isAttached() const { return m_attached; }
+    const RoutingState& routing() const { return m_routing; }
+    const std::optional<QString>& selectedEndpointId() const { return m_selectedEndpointId; }
     const std::optional<QString>& targetGroupId(bool always) const {
-        return always ? _alwaysTargetGroupId : _neverTargetGroupId;
+        return always ? m_alwaysTargetGroupId : m_neverTargetGroupId;
     }
     std::vector<KivEndpoint> offeredServers() const;
     std::optional<KivEndpoint> resolvedServer() const;
@@ -93,7 +93,7 @@ public:
     Q_INVOKABLE void selectServer(const QString& id);
     Q_INVOKABLE void setMode(const QString& name);
     Q_INVOKABLE void restore();
-    Q_INVOKABLE void addDomain(bool always) { _addDomain(always); }
+    Q_INVOKABLE void addDomain(bool always);
     Q_INVOKABLE void setTargetGroup(bool always, const QString& id);
     Q_INVOKABLE void addGroup(bool always);
     Q_INVOKABLE void editGroup(bool always, int groupIndex);
@@ -106,13 +106,12 @@ public:
     // The page has left the screen, whatever the reason.
     Q_INVOKABLE void pageClosed();
 
-    void _emit();
-    QCoro::Task<> _restore();
-    void _addDomain(bool always);
-    QCoro::Task<> _openGroupEditor(bool always, std::optional<RoutingDomainGroup> group = std::nullopt);
-    QVariantMap _domainGroupsEditor(bool always) const;
-    QCoro::Task<> _changeKey();
-    QCoro::Task<> _emergencyReset();
+    void emit();
+    QCoro::Task<> runRestore();
+    QCoro::Task<> openGroupEditor(bool always, std::optional<RoutingDomainGroup> group = std::nullopt);
+    QVariantMap domainGroupsEditor(bool always) const;
+    QCoro::Task<> runChangeKey();
+    QCoro::Task<> runEmergencyReset();
 
 Q_SIGNALS:
     // Each emitted only when its property's value has changed.
@@ -140,31 +139,31 @@ Q_SIGNALS:
 
 private:
     using Guard = OperationGuard<SettingsPageState>;
-    void _redraw();
-    void _recompute();
-    void _fixTargetAfterFrame(bool always);
-    std::vector<RoutingDomainGroup>& _groups(bool always) {
-        return always ? _routing.alwaysDomainGroups : _routing.neverDomainGroups;
+    void redraw();
+    void recompute();
+    void fixTargetAfterFrame(bool always);
+    std::vector<RoutingDomainGroup>& sideGroups(bool always) {
+        return always ? m_routing.alwaysDomainGroups : m_routing.neverDomainGroups;
     }
-    std::optional<QString>& _targetId(bool always) {
-        return always ? _alwaysTargetGroupId : _neverTargetGroupId;
+    std::optional<QString>& targetId(bool always) {
+        return always ? m_alwaysTargetGroupId : m_neverTargetGroupId;
     }
     // Index of the group the side's add field puts domains into: the target, else the first; -1 when none.
-    int _targetIndex(bool always) const;
-    void _setDomainText(bool always, const QString& text);
-    RoutingDomainGroup* _groupAt(bool always, int index);
+    int targetIndex(bool always) const;
+    void setDomainText(bool always, const QString& text);
+    RoutingDomainGroup* groupAt(bool always, int index);
 
-    const SettingsPageArgs _args;
-    const Confirm _confirm;
-    RoutingState _routing;
-    std::optional<QString> _selectedEndpointId;
-    QString _alwaysDomainCtrl;
-    QString _neverDomainCtrl;
-    std::optional<QString> _alwaysTargetGroupId;
-    std::optional<QString> _neverTargetGroupId;
-    bool _restoring = false;
-    bool _resetting = false;
-    bool _attached = true;
+    const SettingsPageArgs m_args;
+    const Confirm m_confirm;
+    RoutingState m_routing;
+    std::optional<QString> m_selectedEndpointId;
+    QString m_alwaysDomainCtrl;
+    QString m_neverDomainCtrl;
+    std::optional<QString> m_alwaysTargetGroupId;
+    std::optional<QString> m_neverTargetGroupId;
+    bool m_restoring = false;
+    bool m_resetting = false;
+    bool m_attached = true;
     // After every field a property reads.
     PropertyAnnouncer m_announcer{*this};
 };

@@ -18,7 +18,8 @@ QCoro::Task<CaughtFailure> caughtFailure(QCoro::Task<> task) {
     } catch (...) {
         co_return CaughtFailure{std::current_exception()};
     }
-    co_return CaughtFailure{};
+    // No failure: an empty exception_ptr, which the check takes for an exception left unthrown.
+    co_return CaughtFailure{}; // NOLINT(bugprone-throw-keyword-missing)
 }
 
 QCoro::Task<> awaitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit) {

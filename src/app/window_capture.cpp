@@ -7,7 +7,8 @@
 
 #include <cstdio>
 
-void captureWhenRendered(QQuickWindow* window, const QString& pngPath, std::function<void(bool)> done) {
+void captureWhenRendered(QQuickWindow* window, const QString& pngPath,
+                         const std::function<void(bool)>& done) {
     // frameSwapped may come from the render thread, so several can be queued before the first runs.
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace {
+namespace cli::config {
 
 const char* const name = "config";
 
@@ -40,4 +40,4 @@ const cli::CommandRegistration registration{
      "[--tun-dns-mode] [--service-url URL] [--secret S]",
      &run}};
 
-} // namespace
+} // namespace cli::config

@@ -1,7 +1,7 @@
 #include "cli/command.h"
 #include "model/domain_normalize.h"
 
-namespace {
+namespace cli::domain {
 
 int run(const QStringList& args) {
     if (args.isEmpty())
@@ -13,4 +13,4 @@ int run(const QStringList& args) {
 
 const cli::CommandRegistration registration{{"domain", "TEXT...", &run}};
 
-} // namespace
+} // namespace cli::domain

@@ -2,7 +2,7 @@
 
 #include "keys/access_code_parser.h"
 
-namespace {
+namespace cli::key {
 // The code is printed on purpose: the user asked for it to be read from their own text.
 int run(const QStringList& args) {
     if (args.size() != 1)
@@ -14,4 +14,4 @@ int run(const QStringList& args) {
     return cli::Success;
 }
 const cli::CommandRegistration registration{{"key", "TEXT", &run}};
-} // namespace
+} // namespace cli::key

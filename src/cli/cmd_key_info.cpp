@@ -3,7 +3,7 @@
 #include "cli/service_call.h"
 #include "core/wait_for.h"
 
-namespace {
+namespace cli::keyinfo {
 
 // What the service knows about a key, without taking it into use. The key itself is printed hidden, as
 // everywhere in kivctl.
@@ -27,4 +27,4 @@ int run(const QStringList& args) {
 
 const cli::CommandRegistration registration{{"key-info", "KEY", &run}};
 
-} // namespace
+} // namespace cli::keyinfo

@@ -5,7 +5,7 @@
 
 #include <QUuid>
 
-namespace {
+namespace cli::login {
 
 // Trades the key for its profile, as the client does, and prints the profile as `kivctl profile` does.
 // Without --device-id the request carries a fresh random device id.
@@ -26,4 +26,4 @@ int run(const QStringList& args) {
 
 const cli::CommandRegistration registration{{"login", "KEY [--device-id ID]", &run}};
 
-} // namespace
+} // namespace cli::login

@@ -1,7 +1,7 @@
 #include "cli/command.h"
 #include "cli/profile_json.h"
 
-namespace {
+namespace cli::profile {
 
 int run(const QStringList& args) {
     const cli::Arguments arguments(args, {}, {});
@@ -19,4 +19,4 @@ int run(const QStringList& args) {
 
 const cli::CommandRegistration registration{{"profile", "FILE", &run}};
 
-} // namespace
+} // namespace cli::profile

@@ -4,7 +4,7 @@
 #include "core/wait_for.h"
 #include "keys/qr_decode.h"
 
-namespace {
+namespace cli::qr {
 int run(const QStringList& args) {
     if (args.size() != 1)
         return cli::usageError("qr");
@@ -20,4 +20,4 @@ int run(const QStringList& args) {
     return cli::Success;
 }
 const cli::CommandRegistration registration{{"qr", "FILE", &run}};
-} // namespace
+} // namespace cli::qr

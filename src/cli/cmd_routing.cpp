@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
-namespace {
+namespace cli::routing {
 
 using Json = nlohmann::ordered_json;
 const char* const name = "routing";
@@ -68,4 +68,4 @@ int run(const QStringList& args) {
 
 const cli::CommandRegistration registration{{name, "--prefs FILE [--profile FILE]", &run}};
 
-} // namespace
+} // namespace cli::routing

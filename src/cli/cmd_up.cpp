@@ -16,7 +16,7 @@
 
 #include <cstdio>
 
-namespace {
+namespace cli::up {
 
 const char* const name = "up";
 
@@ -89,4 +89,4 @@ const cli::CommandRegistration registration{
      "[--service-url URL]",
      &run}};
 
-} // namespace
+} // namespace cli::up

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-namespace {
+namespace cli::version {
 int run(const QStringList& args) {
     if (!args.isEmpty())
         return cli::usageError("version");
@@ -11,4 +11,4 @@ int run(const QStringList& args) {
     return cli::Success;
 }
 const cli::CommandRegistration registration{{"version", "", &run}};
-} // namespace
+} // namespace cli::version

@@ -29,13 +29,13 @@ std::optional<RoutingOptions> RoutingOptions::readForProfileCommand(const char* 
 std::optional<RoutingOptions> RoutingOptions::read(const Arguments& arguments, QString& usageMessage) {
     RoutingOptions options;
     const QString modeName = arguments.has(QStringLiteral("mode")) ? arguments.value(QStringLiteral("mode"))
-                                                                   : proxyModeName(ProxyMode::whitelist);
-    if (modeName != proxyModeName(ProxyMode::whitelist) && modeName != proxyModeName(ProxyMode::blacklist)) {
+                                                                   : proxyModeName(ProxyMode::Whitelist);
+    if (modeName != proxyModeName(ProxyMode::Whitelist) && modeName != proxyModeName(ProxyMode::Blacklist)) {
         usageMessage = QStringLiteral("--mode must be whitelist or blacklist");
         return std::nullopt;
     }
     options.mode =
-        modeName == proxyModeName(ProxyMode::blacklist) ? ProxyMode::blacklist : ProxyMode::whitelist;
+        modeName == proxyModeName(ProxyMode::Blacklist) ? ProxyMode::Blacklist : ProxyMode::Whitelist;
 
     const QString serviceUrl = arguments.has(QStringLiteral("service-url"))
                                    ? arguments.value(QStringLiteral("service-url"))

@@ -15,7 +15,7 @@ namespace cli {
 // --domain D (repeatable), --preset P (repeatable), --service-url URL.
 struct RoutingOptions {
     std::optional<QString> endpointId;
-    ProxyMode mode = ProxyMode::whitelist;
+    ProxyMode mode = ProxyMode::Whitelist;
     QStringList domains;
     OrderedStringSet presets;
     QString serviceHost; // the host of the service URL, always routed outside the tunnel

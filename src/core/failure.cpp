@@ -14,7 +14,7 @@ QString failureText(const std::exception& failure) {
     return QString::fromUtf8(failure.what());
 }
 
-QString failureText(std::exception_ptr failure) {
+QString failureText(const std::exception_ptr& failure) {
     if (!failure)
         return {};
     try {
@@ -26,25 +26,25 @@ QString failureText(std::exception_ptr failure) {
     }
 }
 
-FailureKind failureKind(std::exception_ptr failure) {
+FailureKind failureKind(const std::exception_ptr& failure) {
     if (!failure)
-        return FailureKind::other;
+        return FailureKind::Other;
     try {
         std::rethrow_exception(failure);
     } catch (const StateFailure& state) {
         return state.kind();
     } catch (...) {
-        return FailureKind::other;
+        return FailureKind::Other;
     }
 }
 
-QString failureKindName(std::exception_ptr failure) {
+QString failureKindName(const std::exception_ptr& failure) {
     switch (failureKind(failure)) {
-    case FailureKind::tunnelBusy:
+    case FailureKind::TunnelBusy:
         return QStringLiteral("tunnel busy");
-    case FailureKind::engineDidNotStart:
+    case FailureKind::EngineDidNotStart:
         return QStringLiteral("engine did not start");
-    case FailureKind::other:
+    case FailureKind::Other:
         break;
     }
     if (!failure)

@@ -11,17 +11,17 @@
 // never their text.
 
 enum class FailureKind {
-    other,
+    Other,
     // The engine was launched but reported trouble with the TUN adapter or with its rights.
-    tunnelBusy,
+    TunnelBusy,
     // The engine was launched but did not become ready, or ended while it was waited for.
-    engineDidNotStart,
+    EngineDidNotStart,
 };
 
 // A failure of the client's own state or of the tunnel subsystem. Shown as "Bad state: " + message.
 class StateFailure : public std::runtime_error {
 public:
-    explicit StateFailure(const QString& message, FailureKind kind = FailureKind::other);
+    explicit StateFailure(const QString& message, FailureKind kind = FailureKind::Other);
     QString message() const { return m_message; }
     FailureKind kind() const { return m_kind; }
 
@@ -42,8 +42,8 @@ private:
 
 // The one place that turns a caught failure into the text the screens show.
 QString failureText(const std::exception& failure);
-QString failureText(std::exception_ptr failure);
-// FailureKind::other for all but a StateFailure of another kind, and for none.
-FailureKind failureKind(std::exception_ptr failure);
+QString failureText(const std::exception_ptr& failure);
+// FailureKind::Other for all but a StateFailure of another kind, and for none.
+FailureKind failureKind(const std::exception_ptr& failure);
 // The kind as the log names it: "tunnel busy", "engine did not start", "state", "service" or "other".
-QString failureKindName(std::exception_ptr failure);
+QString failureKindName(const std::exception_ptr& failure);

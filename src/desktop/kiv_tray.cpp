@@ -15,13 +15,13 @@ const QString closeActionKey = QStringLiteral("close_action");
 
 QString trayToolTip(VpnUiState state) {
     switch (state) {
-    case VpnUiState::idle:
+    case VpnUiState::Idle:
         return texts::tray::idleToolTip;
-    case VpnUiState::connecting:
+    case VpnUiState::Connecting:
         return texts::tray::connectingToolTip;
-    case VpnUiState::connected:
+    case VpnUiState::Connected:
         return texts::tray::connectedToolTip;
-    case VpnUiState::failed:
+    case VpnUiState::Failed:
         break;
     }
     return texts::tray::failedToolTip;
@@ -29,12 +29,12 @@ QString trayToolTip(VpnUiState state) {
 
 QString toggleLabel(VpnUiState state) {
     switch (state) {
-    case VpnUiState::connected:
+    case VpnUiState::Connected:
         return texts::tray::disconnect;
-    case VpnUiState::connecting:
+    case VpnUiState::Connecting:
         return texts::tray::cancelConnect;
-    case VpnUiState::idle:
-    case VpnUiState::failed:
+    case VpnUiState::Idle:
+    case VpnUiState::Failed:
         break;
     }
     return texts::tray::connect;
@@ -76,58 +76,58 @@ QList<TrayMenuItem> menuItemsFor(VpnUiState state, bool showServers, const QList
 
 KivTrayController::KivTrayController(TrayIcon& tray, Callbacks callbacks, KivTrayTiming timing,
                                      QObject* parent)
-    : QObject(parent), _tray(tray), _callbacks(std::move(callbacks)), _timing(timing),
-      _iconChain(std::make_shared<CompletionLatch>()) {
-    if (!_callbacks.getState || !_callbacks.getEndpoints || !_callbacks.getSelectedEndpointId ||
-        !_callbacks.onShowWindow || !_callbacks.onToggleConnection || !_callbacks.onSelectEndpoint ||
-        !_callbacks.onExit)
+    : QObject(parent), m_tray(tray), m_callbacks(std::move(callbacks)), m_timing(timing),
+      m_iconChain(std::make_shared<CompletionLatch>()) {
+    if (!m_callbacks.getState || !m_callbacks.getEndpoints || !m_callbacks.getSelectedEndpointId ||
+        !m_callbacks.onShowWindow || !m_callbacks.onToggleConnection || !m_callbacks.onSelectEndpoint ||
+        !m_callbacks.onExit)
         throw std::invalid_argument("KivTrayController needs all seven callbacks");
-    _iconChain->open();
-    _menuDebounce.setSingleShot(true);
-    connect(&_menuDebounce, &QTimer::timeout, this,
-            [this] { spawn(_applyMenu(), QStringLiteral("tray menu")); });
+    m_iconChain->open();
+    m_menuDebounce.setSingleShot(true);
+    connect(&m_menuDebounce, &QTimer::timeout, this,
+            [this] { spawn(applyMenu(), QStringLiteral("tray menu")); });
 }
 
 QCoro::Task<> KivTrayController::init() {
-    if (_initialized)
+    if (m_initialized)
         co_return;
-    _tray.subscribe(this);
-    co_await _applyIcon(true);
+    m_tray.subscribe(this);
+    co_await applyIcon(true);
     co_await refreshMenu(true);
-    _initialized = true;
+    m_initialized = true;
 }
 
 QCoro::Task<> KivTrayController::refreshMenu(bool force) {
-    if (!_initialized && !force)
+    if (!m_initialized && !force)
         co_return;
-    co_await _applyIcon(force);
+    co_await applyIcon(force);
     if (force)
-        co_await _applyMenu();
+        co_await applyMenu();
     else
-        _menuDebounce.start(_timing.menuDebounce);
+        m_menuDebounce.start(m_timing.menuDebounce);
 }
 
 QCoro::Task<> KivTrayController::destroy() {
-    if (!_initialized)
+    if (!m_initialized)
         co_return;
-    _menuDebounce.stop();
-    _tray.unsubscribe(this);
-    co_await _tray.destroy();
-    _initialized = false;
+    m_menuDebounce.stop();
+    m_tray.unsubscribe(this);
+    co_await m_tray.destroy();
+    m_initialized = false;
 }
 
-QCoro::Task<> KivTrayController::_applyIcon(bool force) {
-    auto previous = std::exchange(_iconChain, std::make_shared<CompletionLatch>());
-    return _queuedIconStep(std::move(previous), _iconChain, force);
+QCoro::Task<> KivTrayController::applyIcon(bool force) {
+    auto previous = std::exchange(m_iconChain, std::make_shared<CompletionLatch>());
+    return queuedIconStep(std::move(previous), m_iconChain, force);
 }
 
-QCoro::Task<> KivTrayController::_queuedIconStep(std::shared_ptr<CompletionLatch> previous,
+QCoro::Task<> KivTrayController::queuedIconStep(std::shared_ptr<CompletionLatch> previous,
                                                  std::shared_ptr<CompletionLatch> done, bool force) {
     // The previous step's failure belongs to its own caller; here only its end matters.
     co_await previous->wait();
     std::exception_ptr failure;
     try {
-        co_await _iconStep(force);
+        co_await iconStep(force);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -136,72 +136,72 @@ QCoro::Task<> KivTrayController::_queuedIconStep(std::shared_ptr<CompletionLatch
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> KivTrayController::_iconStep(bool force) {
-    const VpnUiState state = _callbacks.getState();
-    if (!force && _lastIconState == state)
+QCoro::Task<> KivTrayController::iconStep(bool force) {
+    const VpnUiState state = m_callbacks.getState();
+    if (!force && m_lastIconState == state)
         co_return;
-    co_await _tray.setIcon(_trayIconAsset(state));
+    co_await m_tray.setIcon(trayIconAsset(state));
     // The state may have moved on while the icon was being set.
-    const VpnUiState current = _callbacks.getState();
+    const VpnUiState current = m_callbacks.getState();
     if (current != state)
-        co_await _tray.setIcon(_trayIconAsset(current));
+        co_await m_tray.setIcon(trayIconAsset(current));
     try {
-        co_await _tray.setToolTip(trayToolTip(current));
+        co_await m_tray.setToolTip(trayToolTip(current));
     } catch (...) {
         // A missing tooltip is cosmetic; the picture already tells the state.
     }
-    _lastIconState = current;
+    m_lastIconState = current;
 }
 
-QCoro::Task<> KivTrayController::_applyMenu() {
-    if (_menuOpen) {
+QCoro::Task<> KivTrayController::applyMenu() {
+    if (m_menuOpen) {
         // The menu on screen is never replaced under the user's pointer.
-        _menuDirty = true;
+        m_menuDirty = true;
         co_return;
     }
-    const VpnUiState state = _callbacks.getState();
-    const QList<TrayEndpoint> endpoints = _callbacks.getEndpoints();
-    const std::optional<QString> selectedId = _callbacks.getSelectedEndpointId();
-    const bool showServers = state == VpnUiState::connected && !endpoints.isEmpty();
+    const VpnUiState state = m_callbacks.getState();
+    const QList<TrayEndpoint> endpoints = m_callbacks.getEndpoints();
+    const std::optional<QString> selectedId = m_callbacks.getSelectedEndpointId();
+    const bool showServers = state == VpnUiState::Connected && !endpoints.isEmpty();
     const QString key = menuKeyFor(state, showServers, endpoints, selectedId);
-    if (key == _menuKey)
+    if (key == m_menuKey)
         co_return;
-    _menuKey = key;
-    _menuDirty = false;
+    m_menuKey = key;
+    m_menuDirty = false;
     try {
-        co_await _tray.setContextMenu(menuItemsFor(state, showServers, endpoints, selectedId));
+        co_await m_tray.setContextMenu(menuItemsFor(state, showServers, endpoints, selectedId));
     } catch (...) {
         // The tray still holds an older menu: the next rebuild must not take it for this one.
-        _menuKey.reset();
+        m_menuKey.reset();
         throw;
     }
 }
 
-QCoro::Task<> KivTrayController::_showContextMenu() {
-    _menuOpen = false;
+QCoro::Task<> KivTrayController::showContextMenu() {
+    m_menuOpen = false;
     std::exception_ptr failure;
     try {
         co_await refreshMenu(true);
-        _menuOpen = true;
-        co_await _tray.popUpContextMenu();
+        m_menuOpen = true;
+        co_await m_tray.popUpContextMenu();
     } catch (...) {
         failure = std::current_exception();
     }
-    _menuOpen = false;
-    if (_menuDirty)
-        co_await _applyMenu();
+    m_menuOpen = false;
+    if (m_menuDirty)
+        co_await applyMenu();
     if (failure)
         std::rethrow_exception(failure);
 }
 
 void KivTrayController::onIconLeftDown() {
-    _menuOpen = false;
-    _callbacks.onShowWindow();
+    m_menuOpen = false;
+    m_callbacks.onShowWindow();
     spawn(refreshMenu(true), QStringLiteral("tray refresh"));
 }
 
 void KivTrayController::onIconRightDown() {
-    spawn(_showContextMenu(), QStringLiteral("tray menu"));
+    spawn(showContextMenu(), QStringLiteral("tray menu"));
 }
 
 void KivTrayController::onMenuItemChosen(const TrayMenuItem& item) {
@@ -209,13 +209,13 @@ void KivTrayController::onMenuItemChosen(const TrayMenuItem& item) {
     if (key.isEmpty())
         return;
     if (key == QLatin1String("show"))
-        _callbacks.onShowWindow();
+        m_callbacks.onShowWindow();
     else if (key == QLatin1String("toggle"))
-        spawn(_callbacks.onToggleConnection(), QStringLiteral("tray toggle"));
+        spawn(m_callbacks.onToggleConnection(), QStringLiteral("tray toggle"));
     else if (key == QLatin1String("exit"))
-        spawn(_callbacks.onExit(), QStringLiteral("tray exit"));
+        spawn(m_callbacks.onExit(), QStringLiteral("tray exit"));
     else if (key.startsWith(QLatin1String("ep:")))
-        spawn(_callbacks.onSelectEndpoint(key.mid(3)), QStringLiteral("tray server choice"));
+        spawn(m_callbacks.onSelectEndpoint(key.mid(3)), QStringLiteral("tray server choice"));
 }
 
 QCoro::Task<> showAndFocusWindow(AppWindow& window) {
@@ -233,13 +233,13 @@ QCoro::Task<> saveCloseAction(PreferenceStore& store, CloseAction action) {
 QCoro::Task<CloseAction> loadCloseAction(PreferenceStore& store) {
     const std::optional<QString> stored = store.text(closeActionKey);
     if (stored == QLatin1String("hide"))
-        co_return CloseAction::hide;
+        co_return CloseAction::Hide;
     if (stored == QLatin1String("exit"))
-        co_return CloseAction::exit;
-    co_return CloseAction::ask;
+        co_return CloseAction::Exit;
+    co_return CloseAction::Ask;
 }
 
-QString _trayIconAsset(VpnUiState state) {
+QString trayIconAsset(VpnUiState state) {
     static const char* const names[] = {"tray_idle", "tray_connecting", "tray_connected"};
     const int position = int(state);
     const char* name = position < 3 ? names[position] : "tray_failed";

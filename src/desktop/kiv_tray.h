@@ -56,36 +56,36 @@ public:
     QCoro::Task<> destroy();
 
     // Key of the menu last handed to the tray.
-    std::optional<QString> menuKey() const { return _menuKey; }
+    std::optional<QString> menuKey() const { return m_menuKey; }
 
     void onIconLeftDown() override;
     void onIconRightDown() override;
     void onMenuItemChosen(const TrayMenuItem& item) override;
 
 private:
-    QCoro::Task<> _applyIcon(bool force);
-    QCoro::Task<> _queuedIconStep(std::shared_ptr<CompletionLatch> previous,
+    QCoro::Task<> applyIcon(bool force);
+    QCoro::Task<> queuedIconStep(std::shared_ptr<CompletionLatch> previous,
                                   std::shared_ptr<CompletionLatch> done, bool force);
-    QCoro::Task<> _iconStep(bool force);
-    QCoro::Task<> _applyMenu();
-    QCoro::Task<> _showContextMenu();
+    QCoro::Task<> iconStep(bool force);
+    QCoro::Task<> applyMenu();
+    QCoro::Task<> showContextMenu();
 
-    TrayIcon& _tray;
-    Callbacks _callbacks;
-    KivTrayTiming _timing;
+    TrayIcon& m_tray;
+    Callbacks m_callbacks;
+    KivTrayTiming m_timing;
 
-    bool _initialized = false;
-    bool _menuOpen = false;
-    bool _menuDirty = false;
-    QTimer _menuDebounce;
-    std::optional<QString> _menuKey;
-    std::optional<VpnUiState> _lastIconState;
+    bool m_initialized = false;
+    bool m_menuOpen = false;
+    bool m_menuDirty = false;
+    QTimer m_menuDebounce;
+    std::optional<QString> m_menuKey;
+    std::optional<VpnUiState> m_lastIconState;
     // Tail of the serial queue of icon updates: opens when the last queued update has ended.
-    std::shared_ptr<CompletionLatch> _iconChain;
+    std::shared_ptr<CompletionLatch> m_iconChain;
 };
 
 QCoro::Task<> showAndFocusWindow(AppWindow& window);
 QCoro::Task<> saveCloseAction(PreferenceStore& store, CloseAction action);
 QCoro::Task<CloseAction> loadCloseAction(PreferenceStore& store);
 // Path of the tray picture for a state, relative to the program's assets.
-QString _trayIconAsset(VpnUiState state);
+QString trayIconAsset(VpnUiState state);

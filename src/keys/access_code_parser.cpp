@@ -3,8 +3,8 @@
 #include <QStringList>
 
 // QRegularExpression compiles its pattern on first match, so these cost nothing until used.
-const QRegularExpression AccessCodeParser::_exact(QStringLiteral("^[0-9A-HJKMNP-TV-Z]{8}$"));
-const QRegularExpression AccessCodeParser::_token(QStringLiteral("[0-9A-HJKMNP-TV-Z]{8}"));
+const QRegularExpression AccessCodeParser::exactCode(QStringLiteral("^[0-9A-HJKMNP-TV-Z]{8}$"));
+const QRegularExpression AccessCodeParser::codeToken(QStringLiteral("[0-9A-HJKMNP-TV-Z]{8}"));
 
 namespace {
 
@@ -35,14 +35,14 @@ std::optional<QString> queryParameter(const QUrl& uri, const QString& name) {
 } // namespace
 
 std::optional<QString> AccessCodeParser::tryParse(const QString& text) {
-    return _parse(text, 0);
+    return parse(text, 0);
 }
 
 std::optional<QString> AccessCodeParser::fromUri(const QUrl& uri) {
-    return _fromUri(uri, 0);
+    return fromUri(uri, 0);
 }
 
-std::optional<QString> AccessCodeParser::_parse(const QString& text, int nesting) {
+std::optional<QString> AccessCodeParser::parse(const QString& text, int nesting) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<QString> AccessCodeParser::_parse(const QString& text, int nesting
     if (nesting < maxLinkNesting) {
         const QUrl uri(trimmed);
         if (uri.isValid() && (!uri.scheme().isEmpty() || trimmed.startsWith(QLatin1String("kiv://")))) {
-            if (auto code = _fromUri(uri, nesting + 1))
+            if (auto code = fromUri(uri, nesting + 1))
                 return code;
         }
     }
@@ -61,22 +61,22 @@ std::optional<QString> AccessCodeParser::_parse(const QString& text, int nesting
     cleaned.remove(separators);
     if (cleaned.isEmpty())
         return std::nullopt;
-    if (_exact.match(cleaned).hasMatch())
+    if (exactCode.match(cleaned).hasMatch())
         return cleaned;
-    const QRegularExpressionMatch token = _token.match(cleaned);
+    const QRegularExpressionMatch token = codeToken.match(cleaned);
     if (token.hasMatch())
         return token.captured();
     return std::nullopt;
 }
 
-std::optional<QString> AccessCodeParser::_fromUri(const QUrl& uri, int nesting) {
+std::optional<QString> AccessCodeParser::fromUri(const QUrl& uri, int nesting) {
     if (const auto code = queryParameter(uri, QStringLiteral("code"))) {
-        if (auto parsed = _parse(*code, nesting))
+        if (auto parsed = parse(*code, nesting))
             return parsed;
     }
     const QStringList segments = uri.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
     for (const QString& segment : segments) {
-        if (auto parsed = _parse(QUrl::fromPercentEncoding(segment.toUtf8()), nesting))
+        if (auto parsed = parse(QUrl::fromPercentEncoding(segment.toUtf8()), nesting))
             return parsed;
     }
     return std::nullopt;

@@ -19,9 +19,9 @@ private:
     // `nesting` counts the links the text sits in: a text of many "a:" pairs would otherwise parse as
     // a link within a link once per pair, taking time and memory by the square of its length and
     // finally the stack.
-    static std::optional<QString> _parse(const QString& text, int nesting);
-    static std::optional<QString> _fromUri(const QUrl& uri, int nesting);
+    static std::optional<QString> parse(const QString& text, int nesting);
+    static std::optional<QString> fromUri(const QUrl& uri, int nesting);
 
-    static const QRegularExpression _exact;
-    static const QRegularExpression _token;
+    static const QRegularExpression exactCode;
+    static const QRegularExpression codeToken;
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Outcome { decoded, notTaken, tooManyScans, tooMuchMemory };
+enum class Outcome { Decoded, NotTaken, TooManyScans, TooMuchMemory };
 
 // What libjpeg's hooks reach through the decompressor's client data. libjpeg's own error handler ends
 // the process on an error and writes warnings to stderr; these hooks jump back to the caller and stay
@@ -62,9 +62,9 @@ Outcome decode(jpeg_decompress_struct& info, Session& session, QByteArrayView by
                LumaImage& image) {
     if (setjmp(session.escape)) {
         if (session.tooManyScans)
-            return Outcome::tooManyScans;
+            return Outcome::TooManyScans;
         // Without a backing store, a working set over the limit cannot be paged out: libjpeg gives up.
-        return session.errors.msg_code == JERR_NO_BACKING_STORE ? Outcome::tooMuchMemory : Outcome::notTaken;
+        return session.errors.msg_code == JERR_NO_BACKING_STORE ? Outcome::TooMuchMemory : Outcome::NotTaken;
     }
     jpeg_create_decompress(&info);
     info.progress = &session.progress;
@@ -73,7 +73,7 @@ Outcome decode(jpeg_decompress_struct& info, Session& session, QByteArrayView by
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     if (qint64(info.image_width) * info.image_height > bounds.maxPixels)
-        return Outcome::notTaken;
+        return Outcome::NotTaken;
     // Grey output reads the brightness channel alone and skips the colour channels' upsampling.
     const bool ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = ink ? JCS_CMYK : JCS_GRAYSCALE;
@@ -94,7 +94,7 @@ Outcome decode(jpeg_decompress_struct& info, Session& session, QByteArrayView by
         }
     }
     jpeg_finish_decompress(&info);
-    return Outcome::decoded;
+    return Outcome::Decoded;
 }
 
 } // namespace
@@ -117,16 +117,16 @@ std::optional<LumaImage> jpegLuma(QByteArrayView bytes, const JpegBounds& bounds
     // Safe after a failed start too: libjpeg clears its memory pointer before anything can fail.
     jpeg_destroy_decompress(&info);
     switch (outcome) {
-    case Outcome::decoded:
+    case Outcome::Decoded:
         return image;
-    case Outcome::notTaken:
+    case Outcome::NotTaken:
         break;
-    case Outcome::tooManyScans:
+    case Outcome::TooManyScans:
         throw std::runtime_error(
             QStringLiteral("в прогрессивном JPEG больше %1 проходов").arg(bounds.maxScans).toStdString());
-    case Outcome::tooMuchMemory:
+    case Outcome::TooMuchMemory:
         throw std::runtime_error(QStringLiteral("для разбора JPEG нужно больше %1 МБ памяти")
-                                     .arg(bounds.maxMemory / (1024 * 1024))
+                                     .arg(bounds.maxMemory / (1024L * 1024))
                                      .toStdString());
     }
     return std::nullopt;

@@ -14,7 +14,7 @@ namespace {
 }
 
 [[noreturn]] void failTooLarge(const QString& path, qint64 limit) {
-    fail(path, QStringLiteral("файл больше %1 МБ").arg(limit / (1024 * 1024)));
+    fail(path, QStringLiteral("файл больше %1 МБ").arg(limit / (qint64{1024} * 1024)));
 }
 
 } // namespace
@@ -22,7 +22,7 @@ namespace {
 std::optional<PictureBytes> readAtMost(QIODevice& device, qint64 limit) {
     // The device's size is only a first guess at the buffer's: a file may grow while it is read. One
     // byte past the limit tells a device at the limit from a larger one.
-    constexpr qint64 smallestGuess = 64 * 1024;
+    constexpr qint64 smallestGuess = qint64{64} * 1024;
     const std::size_t largestBuffer = std::size_t(limit) + 1;
     PictureBytes bytes{
         LargeBuffer(std::min(std::size_t(std::max(device.size(), smallestGuess)) + 1, largestBuffer))};

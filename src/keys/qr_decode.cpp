@@ -107,7 +107,7 @@ struct WorkerOutcome {
 
 } // namespace
 
-std::optional<QString> QrCodeDecode::_symbolText(QByteArrayView bytes) {
+std::optional<QString> QrCodeDecode::symbolText(QByteArrayView bytes) {
     // Photos come as JPEG: reading only their brightness skips most of the decoding work.
     if (const std::optional<LumaImage> luma = jpegLuma(bytes, jpegBounds()))
         return readSymbol(*luma);
@@ -118,7 +118,7 @@ std::optional<QString> QrCodeDecode::_symbolText(QByteArrayView bytes) {
 }
 
 std::optional<QString> QrCodeDecode::accessCodeFromBytes(const QByteArray& bytes) {
-    const std::optional<QString> text = _symbolText(bytes);
+    const std::optional<QString> text = symbolText(bytes);
     return text ? AccessCodeParser::tryParse(*text) : std::nullopt;
 }
 
@@ -129,7 +129,7 @@ QCoro::Task<std::optional<QString>> QrCodeDecode::accessCodeFromFile(QString pat
         WorkerOutcome result;
         try {
             const PictureBytes file = readPictureFile(path);
-            result.symbolText = _symbolText(QByteArrayView(file.buffer.data(), qsizetype(file.size)));
+            result.symbolText = symbolText(QByteArrayView(file.buffer.data(), qsizetype(file.size)));
         } catch (...) {
             result.failure = std::current_exception();
         }

@@ -24,5 +24,5 @@ public:
 private:
     // The text of the first QR symbol found, or absent. Touches no shared state, so it may run on any
     // thread.
-    static std::optional<QString> _symbolText(QByteArrayView bytes);
+    static std::optional<QString> symbolText(QByteArrayView bytes);
 };

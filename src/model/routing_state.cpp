@@ -135,12 +135,12 @@ QStringList RoutingState::proxyDomains(const KivProfile& profile) const {
     };
 
     if (hasGroupedAlwaysDomains() || hasGroupedNeverDomains()) {
-        if (mode == ProxyMode::blacklist)
+        if (mode == ProxyMode::Blacklist)
             return effectiveGroupDomains(false);
         return without(effectiveGroupDomains(true), effectiveGroupDomains(false));
     }
-    const QStringList never = profile.activeDomains(effectiveNeverPresets(), effectiveGroupDomains(false));
-    if (mode == ProxyMode::blacklist)
+    QStringList never = profile.activeDomains(effectiveNeverPresets(), effectiveGroupDomains(false));
+    if (mode == ProxyMode::Blacklist)
         return never;
     const QStringList always = profile.activeDomains(effectiveAlwaysPresets(), effectiveGroupDomains(true));
     return without(always, never);
@@ -149,7 +149,7 @@ QStringList RoutingState::proxyDomains(const KivProfile& profile) const {
 namespace RoutingRules {
 
 OrderedStringSet routingPresetsForConfig(const RoutingState& state) {
-    return state.mode == ProxyMode::blacklist ? state.effectiveNeverPresets()
+    return state.mode == ProxyMode::Blacklist ? state.effectiveNeverPresets()
                                               : state.effectiveAlwaysPresets();
 }
 
@@ -158,7 +158,7 @@ QStringList routeDomains(const RoutingState& state, const KivProfile& profile) {
 }
 
 bool hasWhitelistTraffic(const RoutingState& state, const KivProfile& profile) {
-    if (state.mode == ProxyMode::blacklist)
+    if (state.mode == ProxyMode::Blacklist)
         return true;
     if (!routeDomains(state, profile).isEmpty())
         return true;

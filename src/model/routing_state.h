@@ -47,7 +47,7 @@ struct RoutingDomainGroup {
 // The user's choice of what goes through the VPN. The always side is what goes through it in whitelist
 // mode, the never side what bypasses it in blacklist mode. A plain value: copies are deep.
 struct RoutingState {
-    ProxyMode mode = ProxyMode::whitelist;
+    ProxyMode mode = ProxyMode::Whitelist;
     OrderedStringSet alwaysPresets;
     OrderedStringSet neverPresets;
     QStringList alwaysDomains; // kept for the record; no rule reads it

@@ -5,21 +5,21 @@
 // The connection state every view and the tray show. The order matters: views and the tray icon choose by
 // position.
 enum class VpnUiState {
-    idle,       // nothing running, no tunnel
-    connecting, // a connect, reconnect, disconnect or emergency reset is running
-    connected,  // tunnel up
-    failed,     // the last operation failed
+    Idle,       // nothing running, no tunnel
+    Connecting, // a connect, reconnect, disconnect or emergency reset is running
+    Connected,  // tunnel up
+    Failed,     // the last operation failed
 };
 
 inline QString vpnUiStateName(VpnUiState state) {
     switch (state) {
-    case VpnUiState::idle:
+    case VpnUiState::Idle:
         return QStringLiteral("idle");
-    case VpnUiState::connecting:
+    case VpnUiState::Connecting:
         return QStringLiteral("connecting");
-    case VpnUiState::connected:
+    case VpnUiState::Connected:
         return QStringLiteral("connected");
-    case VpnUiState::failed:
+    case VpnUiState::Failed:
         return QStringLiteral("failed");
     }
     return QStringLiteral("failed");

@@ -23,7 +23,8 @@ EngineProcess::~EngineProcess() {
 
 QCoro::Task<> EngineProcess::start(const QString& program, const QStringList& arguments,
                                    const QString& workingDirectory, const QProcessEnvironment& environment) {
-    const QString name = program;
+    // A copy: the caller's text may not outlive the first suspension.
+    const QString name = program; // NOLINT(performance-unnecessary-copy-initialization)
     EventLatch startDecided;
     QString startError;
     const auto onStarted =

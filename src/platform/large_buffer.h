@@ -10,24 +10,24 @@ class LargeBuffer {
 public:
     LargeBuffer() = default;
     // Throws std::bad_alloc when the memory is not there.
-    explicit LargeBuffer(std::size_t size) : _data(_allocate(size)), _size(size) {}
+    explicit LargeBuffer(std::size_t size) : m_data(allocate(size)), m_size(size) {}
     LargeBuffer(LargeBuffer&& other) noexcept
-        : _data(std::exchange(other._data, nullptr)), _size(std::exchange(other._size, 0)) {}
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
     LargeBuffer& operator=(LargeBuffer&& other) noexcept {
-        std::swap(_data, other._data);
-        std::swap(_size, other._size);
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
         return *this;
     }
-    ~LargeBuffer() { _release(_data); }
+    ~LargeBuffer() { release(m_data); }
 
-    unsigned char* data() { return _data; }
-    const unsigned char* data() const { return _data; }
-    std::size_t size() const { return _size; }
+    unsigned char* data() { return m_data; }
+    const unsigned char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
 
 private:
-    static unsigned char* _allocate(std::size_t size);
-    static void _release(unsigned char* data);
+    static unsigned char* allocate(std::size_t size);
+    static void release(unsigned char* data);
 
-    unsigned char* _data = nullptr;
-    std::size_t _size = 0;
+    unsigned char* m_data = nullptr;
+    std::size_t m_size = 0;
 };

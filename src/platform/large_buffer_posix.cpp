@@ -13,7 +13,7 @@ constexpr std::size_t largePage = std::size_t(2) * 1024 * 1024;
 
 } // namespace
 
-unsigned char* LargeBuffer::_allocate(std::size_t size) {
+unsigned char* LargeBuffer::allocate(std::size_t size) {
     if (size < largePage) {
         void* data = std::malloc(size == 0 ? 1 : size);
         if (!data)
@@ -32,6 +32,6 @@ unsigned char* LargeBuffer::_allocate(std::size_t size) {
     return static_cast<unsigned char*>(data);
 }
 
-void LargeBuffer::_release(unsigned char* data) {
+void LargeBuffer::release(unsigned char* data) {
     std::free(data);
 }

@@ -1,10 +1,10 @@
 #include "platform/large_buffer.h"
 
 // Large pages on Windows need a privilege that ordinary users lack, so the buffer is plain memory.
-unsigned char* LargeBuffer::_allocate(std::size_t size) {
+unsigned char* LargeBuffer::allocate(std::size_t size) {
     return new unsigned char[size];
 }
 
-void LargeBuffer::_release(unsigned char* data) {
+void LargeBuffer::release(unsigned char* data) {
     delete[] data;
 }

@@ -13,13 +13,13 @@ class LogMask;
 
 struct LogFileLimits {
     // A file that would grow past this is moved aside and a new one begun.
-    std::int64_t maxBytes = 1024 * 1024;
+    std::int64_t maxBytes = std::int64_t{1024} * 1024;
     // Files moved aside that are kept (name.1 the newest); older ones are deleted.
     int keptFiles = 3;
     // A longer line is cut to this many characters.
-    qsizetype maxLineChars = 8 * 1024;
+    qsizetype maxLineChars = qsizetype{8} * 1024;
     // Lines waiting for the disk; past this, new lines are dropped and counted.
-    std::int64_t maxPendingBytes = 256 * 1024;
+    std::int64_t maxPendingBytes = std::int64_t{256} * 1024;
 };
 
 // Appends lines to a log file from a thread of its own, so that a slow or failing disk never holds up

@@ -8,8 +8,7 @@
 
 #include <memory>
 
-ProcessToolRunner::ProcessToolRunner(QProcessEnvironment environment)
-    : m_environment(std::move(environment)) {}
+ProcessToolRunner::ProcessToolRunner(const QProcessEnvironment& environment) : m_environment(environment) {}
 
 QString windowsToolPath(const QString& tool, const QProcessEnvironment& environment) {
     const QString root = environment.value(QStringLiteral("SystemRoot"), QStringLiteral("C:\\Windows"));
@@ -21,7 +20,7 @@ QString windowsToolPath(const QString& tool, const QProcessEnvironment& environm
 
 QString ProcessToolRunner::locate(const QString& program) const {
     const bool isPath = program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\'));
-    const QString path = isPath ? program : windowsToolPath(program, m_environment);
+    QString path = isPath ? program : windowsToolPath(program, m_environment);
     if (!QFileInfo(path).isFile())
         throw ToolFailure(QStringLiteral("%1: program not found").arg(path));
     return path;
@@ -29,7 +28,8 @@ QString ProcessToolRunner::locate(const QString& program) const {
 
 QCoro::Task<ToolResult> ProcessToolRunner::run(const QString& program, const QStringList& arguments,
                                                std::chrono::milliseconds limit) {
-    const QString name = program; // the caller's text may not outlive the first suspension
+    // A copy: the caller's text may not outlive the first suspension.
+    const QString name = program; // NOLINT(performance-unnecessary-copy-initialization)
     const QString path = locate(name);
     EventLatch startDecided;
     EventLatch finished;

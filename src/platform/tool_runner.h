@@ -40,7 +40,7 @@ QString windowsToolPath(const QString& tool, const QProcessEnvironment& environm
 // Runs tools as child processes with the given environment.
 class ProcessToolRunner : public ToolRunner {
 public:
-    explicit ProcessToolRunner(QProcessEnvironment environment);
+    explicit ProcessToolRunner(const QProcessEnvironment& environment);
     QCoro::Task<ToolResult> run(const QString& program, const QStringList& arguments,
                                 std::chrono::milliseconds limit) override;
 

@@ -29,11 +29,11 @@ bool KivPalette::wantDark() const {
     if (m_forcedDark)
         return *m_forcedDark;
     switch (m_theme.mode()) {
-    case KivThemeMode::light:
+    case KivThemeMode::Light:
         return false;
-    case KivThemeMode::dark:
+    case KivThemeMode::Dark:
         return true;
-    case KivThemeMode::system:
+    case KivThemeMode::System:
         return m_systemPrefersDark && m_systemPrefersDark();
     }
     return false;

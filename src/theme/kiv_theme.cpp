@@ -8,13 +8,13 @@ const QString kThemeKey = QStringLiteral("kiv_theme_preference");
 
 QString themePreferenceName(KivThemePreference preference) {
     switch (preference) {
-    case KivThemePreference::light:
+    case KivThemePreference::Light:
         return QStringLiteral("light");
-    case KivThemePreference::dark:
+    case KivThemePreference::Dark:
         return QStringLiteral("dark");
-    case KivThemePreference::system:
+    case KivThemePreference::System:
         return QStringLiteral("system");
-    case KivThemePreference::automatic:
+    case KivThemePreference::Automatic:
         return QStringLiteral("auto");
     }
     return QStringLiteral("system");
@@ -22,13 +22,13 @@ QString themePreferenceName(KivThemePreference preference) {
 
 std::optional<KivThemePreference> themePreferenceFromName(const QString& name) {
     if (name == QLatin1String("light"))
-        return KivThemePreference::light;
+        return KivThemePreference::Light;
     if (name == QLatin1String("dark"))
-        return KivThemePreference::dark;
+        return KivThemePreference::Dark;
     if (name == QLatin1String("system"))
-        return KivThemePreference::system;
+        return KivThemePreference::System;
     if (name == QLatin1String("auto"))
-        return KivThemePreference::automatic;
+        return KivThemePreference::Automatic;
     return std::nullopt;
 }
 
@@ -37,11 +37,11 @@ KivThemeController::KivThemeController(PreferenceStore& store, Clock clock, Timi
 
 QString KivThemeController::modeName() const {
     switch (m_mode) {
-    case KivThemeMode::light:
+    case KivThemeMode::Light:
         return QStringLiteral("light");
-    case KivThemeMode::dark:
+    case KivThemeMode::Dark:
         return QStringLiteral("dark");
-    case KivThemeMode::system:
+    case KivThemeMode::System:
         return QStringLiteral("system");
     }
     return QStringLiteral("system");
@@ -50,26 +50,26 @@ QString KivThemeController::modeName() const {
 void KivThemeController::load() {
     const QString stored = m_store.text(kThemeKey).value_or(QString());
     // Only the three explicit choices are recognised here; anything else, "system" included, is system.
-    KivThemePreference preference = KivThemePreference::system;
+    KivThemePreference preference = KivThemePreference::System;
     if (const auto known = themePreferenceFromName(stored))
         preference = *known;
     if (preference != m_preference) {
         m_preference = preference;
         Q_EMIT preferenceChanged();
     }
-    _refresh();
+    refresh();
 
-    if (_timer)
-        _timer->stop();
+    if (m_timer)
+        m_timer->stop();
     else
-        _timer = new QTimer(this);
-    _timer->setInterval(m_timing.nightCheck);
-    QObject::disconnect(_timer, nullptr, this, nullptr);
-    connect(_timer, &QTimer::timeout, this, [this] {
-        if (m_preference == KivThemePreference::automatic)
-            _refresh();
+        m_timer = new QTimer(this);
+    m_timer->setInterval(m_timing.nightCheck);
+    QObject::disconnect(m_timer, nullptr, this, nullptr);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (m_preference == KivThemePreference::Automatic)
+            refresh();
     });
-    _timer->start();
+    m_timer->start();
 }
 
 void KivThemeController::setPreference(KivThemePreference preference) {
@@ -78,7 +78,7 @@ void KivThemeController::setPreference(KivThemePreference preference) {
     if (changed)
         Q_EMIT preferenceChanged();
     m_store.setText(kThemeKey, themePreferenceName(preference));
-    _refresh();
+    refresh();
 }
 
 void KivThemeController::setPreferenceName(const QString& name) {
@@ -87,24 +87,24 @@ void KivThemeController::setPreferenceName(const QString& name) {
 }
 
 void KivThemeController::dispose() {
-    if (_timer)
-        _timer->stop();
+    if (m_timer)
+        m_timer->stop();
 }
 
-void KivThemeController::_refresh() {
-    KivThemeMode wanted = KivThemeMode::system;
+void KivThemeController::refresh() {
+    KivThemeMode wanted = KivThemeMode::System;
     switch (m_preference) {
-    case KivThemePreference::light:
-        wanted = KivThemeMode::light;
+    case KivThemePreference::Light:
+        wanted = KivThemeMode::Light;
         break;
-    case KivThemePreference::dark:
-        wanted = KivThemeMode::dark;
+    case KivThemePreference::Dark:
+        wanted = KivThemeMode::Dark;
         break;
-    case KivThemePreference::system:
-        wanted = KivThemeMode::system;
+    case KivThemePreference::System:
+        wanted = KivThemeMode::System;
         break;
-    case KivThemePreference::automatic:
-        wanted = _isNight() ? KivThemeMode::dark : KivThemeMode::light;
+    case KivThemePreference::Automatic:
+        wanted = isNight() ? KivThemeMode::Dark : KivThemeMode::Light;
         break;
     }
     if (wanted == m_mode)
@@ -113,7 +113,7 @@ void KivThemeController::_refresh() {
     Q_EMIT modeChanged();
 }
 
-bool KivThemeController::_isNight() const {
+bool KivThemeController::isNight() const {
     const int hour = m_clock().time().hour();
     return hour >= 22 || hour < 7;
 }

@@ -11,10 +11,10 @@
 class PreferenceStore;
 
 // The user's choice, stored under "kiv_theme_preference".
-enum class KivThemePreference { light, dark, system, automatic };
+enum class KivThemePreference { Light, Dark, System, Automatic };
 
 // What the application shows: light, dark, or whatever the system uses.
-enum class KivThemeMode { light, dark, system };
+enum class KivThemeMode { Light, Dark, System };
 
 QString themePreferenceName(KivThemePreference preference);
 std::optional<KivThemePreference> themePreferenceFromName(const QString& name);
@@ -53,13 +53,13 @@ Q_SIGNALS:
     void preferenceChanged();
 
 private:
-    void _refresh();
-    bool _isNight() const;
+    void refresh();
+    bool isNight() const;
 
     PreferenceStore& m_store;
     Clock m_clock;
     Timing m_timing;
-    KivThemePreference m_preference = KivThemePreference::system;
-    KivThemeMode m_mode = KivThemeMode::system;
-    QTimer* _timer = nullptr;
+    KivThemePreference m_preference = KivThemePreference::System;
+    KivThemeMode m_mode = KivThemeMode::System;
+    QTimer* m_timer = nullptr;
 };

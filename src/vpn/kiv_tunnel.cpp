@@ -20,7 +20,7 @@ namespace {
 QString freshSecret() {
     std::array<quint32, 4> words{};
     QRandomGenerator::system()->fillRange(words.data(), words.size());
-    const QString secret =
+    QString secret =
         QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex());
     logMask().hide(secret);
     return secret;
@@ -43,17 +43,17 @@ KivTunnel::KivTunnel(AppPaths paths, ToolRunner& tools, QString serviceHost, Sin
       m_serviceHost(std::move(serviceHost)), m_controlSecret(freshSecret()),
       m_proxyResetLimit(timing.tools.powershell) {}
 
-QString KivTunnel::_documentPath() const {
+QString KivTunnel::documentPath() const {
     return m_paths.supportDir + QStringLiteral("/sing-box.json");
 }
 
 void KivTunnel::removeDocument() {
-    QFile::remove(_documentPath());
+    QFile::remove(documentPath());
 }
 
 QCoro::Task<QString> KivTunnel::writeDesktopConfig(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
                                                    OrderedStringSet presets) {
-    const QString path = _documentPath();
+    const QString path = documentPath();
     const bool tunDnsModeSupported = co_await process.supportsTunDnsMode();
     const nlohmann::ordered_json document = SingboxConfigBuilder::build(
         domains, endpoint, mode, presets, tunDnsModeSupported, m_serviceHost, m_controlSecret);
@@ -90,13 +90,13 @@ QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyM
         failure = std::current_exception();
     }
     qCInfo(lcEngine).noquote() << "tunnel start failed (" + failureKindName(failure) + ")";
-    if (_looksLikeTunPermissionError(failure, process.recentLog()))
+    if (looksLikeTunPermissionError(failure, process.recentLog()))
         throw StateFailure(QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n"
                                           "Подожди 2\u20133 сек и нажми Connect ещё раз."));
     std::rethrow_exception(failure);
 }
 
-bool KivTunnel::_looksLikeTunPermissionError(const std::exception_ptr& failure, const QString& log) {
+bool KivTunnel::looksLikeTunPermissionError(const std::exception_ptr& failure, const QString& log) {
     const QString text = (failureText(failure) + QLatin1Char('\n') + log).toLower();
     return containsAnyWord(text,
                            {"operation not permitted", "permission denied", "access is denied",

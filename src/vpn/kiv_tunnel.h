@@ -42,8 +42,8 @@ public:
     std::function<void()> onEngineExit;
 
 private:
-    QString _documentPath() const;
-    static bool _looksLikeTunPermissionError(const std::exception_ptr& failure, const QString& log);
+    QString documentPath() const;
+    static bool looksLikeTunPermissionError(const std::exception_ptr& failure, const QString& log);
 
     AppPaths m_paths;
     ToolRunner& m_tools;

@@ -66,19 +66,19 @@ QCoro::Task<QList<PortListener>> PortGuard::parseWindowsNetstatSync(ToolRunner& 
     co_return listeners;
 }
 
-QCoro::Task<QList<PortListener>> PortGuard::_listenersOnPort(ToolRunner& tools, ToolLimits limits) {
+QCoro::Task<QList<PortListener>> PortGuard::listenersOnPort(ToolRunner& tools, ToolLimits limits) {
     const QStringList arguments{QStringLiteral("-ano"), QStringLiteral("-p"), QStringLiteral("tcp")};
     const ToolResult listing = co_await tools.run(QStringLiteral("netstat"), arguments, limits.netstat);
     co_return co_await parseWindowsNetstatSync(tools, limits, listing.standardOutput);
 }
 
-QCoro::Task<> PortGuard::_kill(ToolRunner& tools, ToolLimits limits, qint64 pid) {
+QCoro::Task<> PortGuard::kill(ToolRunner& tools, ToolLimits limits, qint64 pid) {
     const QStringList arguments{QStringLiteral("/PID"), QString::number(pid), QStringLiteral("/F")};
     co_await tools.run(QStringLiteral("taskkill"), arguments, limits.taskkill);
 }
 
 QCoro::Task<> PortGuard::ensureMixedPortFree(ToolRunner& tools, ToolLimits limits, Timing timing) {
-    const QList<PortListener> listeners = co_await _listenersOnPort(tools, limits);
+    const QList<PortListener> listeners = co_await listenersOnPort(tools, limits);
     if (listeners.isEmpty())
         co_return;
     for (const PortListener& listener : listeners) {
@@ -86,10 +86,10 @@ QCoro::Task<> PortGuard::ensureMixedPortFree(ToolRunner& tools, ToolLimits limit
             throw StateFailure(
                 QStringLiteral("Порт %1 занят процессом %2 (pid %3), не sing-box. Освободи вручную.")
                     .arg(QString::number(mixedPort), listener.name, QString::number(listener.pid)));
-        co_await _kill(tools, limits, listener.pid);
+        co_await kill(tools, limits, listener.pid);
     }
     co_await QCoro::sleepFor(timing.recheckDelay);
-    const QList<PortListener> remaining = co_await _listenersOnPort(tools, limits);
+    const QList<PortListener> remaining = co_await listenersOnPort(tools, limits);
     if (remaining.isEmpty())
         co_return;
     QStringList described;

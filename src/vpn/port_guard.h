@@ -39,6 +39,6 @@ public:
                                                                     QString text);
 
 private:
-    static QCoro::Task<QList<PortListener>> _listenersOnPort(ToolRunner& tools, ToolLimits limits);
-    static QCoro::Task<> _kill(ToolRunner& tools, ToolLimits limits, qint64 pid);
+    static QCoro::Task<QList<PortListener>> listenersOnPort(ToolRunner& tools, ToolLimits limits);
+    static QCoro::Task<> kill(ToolRunner& tools, ToolLimits limits, qint64 pid);
 };

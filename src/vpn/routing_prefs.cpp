@@ -42,16 +42,16 @@ QStringList itemDomains(const std::vector<RoutingDomainGroup>& groups) {
 RoutingState RoutingPrefs::load(PreferenceStore& store, const std::optional<KivProfile>& profile) {
     RoutingState state;
     // The migration and the first seeding write several keys: they reach the file together or not at all.
-    store.batch([&] { state = _loadAndSeed(store, profile); });
+    store.batch([&] { state = loadAndSeed(store, profile); });
     return state;
 }
 
-RoutingState RoutingPrefs::_loadAndSeed(PreferenceStore& store, const std::optional<KivProfile>& profile) {
-    _migrateIfNeeded(store, profile);
+RoutingState RoutingPrefs::loadAndSeed(PreferenceStore& store, const std::optional<KivProfile>& profile) {
+    migrateIfNeeded(store, profile);
 
     RoutingState state;
     state.mode =
-        store.text(kMode) == QLatin1String("blacklist") ? ProxyMode::blacklist : ProxyMode::whitelist;
+        store.text(kMode) == QLatin1String("blacklist") ? ProxyMode::Blacklist : ProxyMode::Whitelist;
     const std::optional<QStringList> storedAlways = store.textList(kAlwaysPresets);
     state.alwaysPresets = OrderedStringSet::fromList(storedAlways.value_or(QStringList()));
     state.neverPresets = OrderedStringSet::fromList(store.textList(kNeverPresets).value_or(QStringList()));
@@ -60,15 +60,15 @@ RoutingState RoutingPrefs::_loadAndSeed(PreferenceStore& store, const std::optio
         store.setTextList(kAlwaysPresets, sorted(profile->presets));
     }
 
-    state.alwaysDomainGroups = _loadGroupsFromPrefs(store, kAlwaysGroups);
-    state.neverDomainGroups = _loadGroupsFromPrefs(store, kNeverGroups);
+    state.alwaysDomainGroups = loadGroupsFromPrefs(store, kAlwaysGroups);
+    state.neverDomainGroups = loadGroupsFromPrefs(store, kNeverGroups);
 
     if (state.alwaysDomainGroups.empty() && state.neverDomainGroups.empty() && profile &&
         profile->clientDefaults) {
-        state.alwaysDomainGroups = _groupsFromProfile(profile->clientDefaults->alwaysDomainGroups);
-        state.neverDomainGroups = _groupsFromProfile(profile->clientDefaults->neverDomainGroups);
-        _saveGroupsToPrefs(store, kAlwaysGroups, state.alwaysDomainGroups);
-        _saveGroupsToPrefs(store, kNeverGroups, state.neverDomainGroups);
+        state.alwaysDomainGroups = groupsFromProfile(profile->clientDefaults->alwaysDomainGroups);
+        state.neverDomainGroups = groupsFromProfile(profile->clientDefaults->neverDomainGroups);
+        saveGroupsToPrefs(store, kAlwaysGroups, state.alwaysDomainGroups);
+        saveGroupsToPrefs(store, kNeverGroups, state.neverDomainGroups);
         state.alwaysDomains = itemDomains(state.alwaysDomainGroups);
         state.neverDomains = itemDomains(state.neverDomainGroups);
         return state;
@@ -84,8 +84,8 @@ void RoutingPrefs::save(PreferenceStore& store, const RoutingState& state) {
         store.setText(kMode, proxyModeName(state.mode));
         store.setTextList(kAlwaysPresets, state.alwaysPresets.sorted());
         store.setTextList(kNeverPresets, state.neverPresets.sorted());
-        _saveGroupsToPrefs(store, kAlwaysGroups, state.alwaysDomainGroups);
-        _saveGroupsToPrefs(store, kNeverGroups, state.neverDomainGroups);
+        saveGroupsToPrefs(store, kAlwaysGroups, state.alwaysDomainGroups);
+        saveGroupsToPrefs(store, kNeverGroups, state.neverDomainGroups);
         store.setTextList(kAlwaysDomains, state.effectiveGroupDomains(true));
         store.setTextList(kNeverDomains, state.effectiveGroupDomains(false));
     });
@@ -98,8 +98,8 @@ RoutingState RoutingPrefs::restoreAlwaysPresetsFromServer(PreferenceStore& store
     restored.alwaysPresets =
         OrderedStringSet::fromList(serverPresets ? profile.clientDefaults->presets : profile.presets);
     if (profile.clientDefaults) {
-        restored.alwaysDomainGroups = _groupsFromProfile(profile.clientDefaults->alwaysDomainGroups);
-        restored.neverDomainGroups = _groupsFromProfile(profile.clientDefaults->neverDomainGroups);
+        restored.alwaysDomainGroups = groupsFromProfile(profile.clientDefaults->alwaysDomainGroups);
+        restored.neverDomainGroups = groupsFromProfile(profile.clientDefaults->neverDomainGroups);
         restored.alwaysDomains = restored.effectiveGroupDomains(true);
         restored.neverDomains = restored.effectiveGroupDomains(false);
     }
@@ -115,7 +115,7 @@ std::optional<QString> RoutingPrefs::loadSelectedEndpointId(PreferenceStore& sto
     return store.text(kSelectedEndpoint);
 }
 
-void RoutingPrefs::_saveGroupsToPrefs(PreferenceStore& store, const QString& key,
+void RoutingPrefs::saveGroupsToPrefs(PreferenceStore& store, const QString& key,
                                       const std::vector<RoutingDomainGroup>& groups) {
     Json list = Json::array();
     for (const RoutingDomainGroup& group : groups)
@@ -124,7 +124,7 @@ void RoutingPrefs::_saveGroupsToPrefs(PreferenceStore& store, const QString& key
     store.setText(key, QString::fromStdString(compactJson(list)));
 }
 
-std::vector<RoutingDomainGroup> RoutingPrefs::_loadGroupsFromPrefs(PreferenceStore& store,
+std::vector<RoutingDomainGroup> RoutingPrefs::loadGroupsFromPrefs(PreferenceStore& store,
                                                                    const QString& key) {
     const QString text = store.text(key).value_or(QString());
     if (text.isEmpty())
@@ -144,7 +144,7 @@ std::vector<RoutingDomainGroup> RoutingPrefs::_loadGroupsFromPrefs(PreferenceSto
     }
 }
 
-std::vector<RoutingDomainGroup> RoutingPrefs::_groupsFromProfile(const std::vector<DomainGroup>& groups) {
+std::vector<RoutingDomainGroup> RoutingPrefs::groupsFromProfile(const std::vector<DomainGroup>& groups) {
     std::vector<RoutingDomainGroup> converted;
     for (const DomainGroup& group : groups) {
         RoutingDomainGroup user{group.id,   group.label, group.enabled, group.collapsedByDefault,
@@ -159,7 +159,7 @@ std::vector<RoutingDomainGroup> RoutingPrefs::_groupsFromProfile(const std::vect
     return converted;
 }
 
-void RoutingPrefs::_migrateIfNeeded(PreferenceStore& store, const std::optional<KivProfile>& profile) {
+void RoutingPrefs::migrateIfNeeded(PreferenceStore& store, const std::optional<KivProfile>& profile) {
     const std::optional<bool> migrated = store.boolean(kMigrated);
     // A flag of another type was still written by a version that had migrated (older ones wrote none):
     // migrating again would replace the user's presets and groups.
@@ -178,7 +178,7 @@ void RoutingPrefs::_migrateIfNeeded(PreferenceStore& store, const std::optional<
             QStringLiteral("legacy:always:custom"), QStringLiteral("Пользовательские"), true, true, 999, {}};
         for (const QString& domain : normalizeDomainList(*extraDomains))
             custom.domains.push_back({domain, QStringLiteral("custom"), true});
-        _saveGroupsToPrefs(store, kAlwaysGroups, {custom});
+        saveGroupsToPrefs(store, kAlwaysGroups, {custom});
     }
     store.remove(kOldAdvanced);
     store.setBool(kMigrated, true);

@@ -23,13 +23,13 @@ public:
     static void saveSelectedEndpointId(PreferenceStore& store, const QString& id);
     static std::optional<QString> loadSelectedEndpointId(PreferenceStore& store);
 
-    static void _saveGroupsToPrefs(PreferenceStore& store, const QString& key,
+    static void saveGroupsToPrefs(PreferenceStore& store, const QString& key,
                                    const std::vector<RoutingDomainGroup>& groups);
     // Unreadable stored groups read as none; the stored text is left as it is.
-    static std::vector<RoutingDomainGroup> _loadGroupsFromPrefs(PreferenceStore& store, const QString& key);
-    static std::vector<RoutingDomainGroup> _groupsFromProfile(const std::vector<DomainGroup>& groups);
-    static void _migrateIfNeeded(PreferenceStore& store, const std::optional<KivProfile>& profile);
+    static std::vector<RoutingDomainGroup> loadGroupsFromPrefs(PreferenceStore& store, const QString& key);
+    static std::vector<RoutingDomainGroup> groupsFromProfile(const std::vector<DomainGroup>& groups);
+    static void migrateIfNeeded(PreferenceStore& store, const std::optional<KivProfile>& profile);
 
 private:
-    static RoutingState _loadAndSeed(PreferenceStore& store, const std::optional<KivProfile>& profile);
+    static RoutingState loadAndSeed(PreferenceStore& store, const std::optional<KivProfile>& profile);
 };

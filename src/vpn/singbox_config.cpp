@@ -37,13 +37,13 @@ Json SingboxConfigBuilder::build(const QStringList& domains, const KivEndpoint& 
                                  const QString& serviceHost, const QString& controlSecret) {
     QStringList finalDomains = normalizeDomainList(domains);
     // Both are decided on the user's own list, before the service names join it.
-    const bool wantTelegram = _wantTelegram(finalDomains, mode, presets);
-    const bool wantDiscord = _wantDiscord(finalDomains, mode, presets);
-    if (mode == ProxyMode::whitelist && (wantTelegram || wantDiscord)) {
+    const bool withTelegram = wantTelegram(finalDomains, mode, presets);
+    const bool withDiscord = wantDiscord(finalDomains, mode, presets);
+    if (mode == ProxyMode::Whitelist && (withTelegram || withDiscord)) {
         QStringList serviceNames;
-        if (wantTelegram)
+        if (withTelegram)
             serviceNames += TelegramRoutes::domains();
-        if (wantDiscord)
+        if (withDiscord)
             serviceNames += DiscordRoutes::domains();
         // Merging the few service names keeps a long user list from being sorted a second time.
         std::sort(serviceNames.begin(), serviceNames.end());
@@ -55,11 +55,11 @@ Json SingboxConfigBuilder::build(const QStringList& domains, const KivEndpoint& 
 
     Json document = Json::object();
     document["log"] = {{"level", "info"}};
-    document["dns"] = _dns(finalDomains, mode);
-    document["inbounds"] = Json::array({_tunInbound(endpoint, tunDnsModeSupported), _mixedInbound()});
-    document["outbounds"] = _outbounds(endpoint, QString::fromLatin1(directResolver));
-    document["route"] = _route(finalDomains, mode, wantTelegram, wantDiscord, serviceHost);
-    document["experimental"] = _clashApi(controlSecret);
+    document["dns"] = dns(finalDomains, mode);
+    document["inbounds"] = Json::array({tunInbound(endpoint, tunDnsModeSupported), mixedInbound()});
+    document["outbounds"] = outbounds(endpoint, QString::fromLatin1(directResolver));
+    document["route"] = route(finalDomains, mode, withTelegram, withDiscord, serviceHost);
+    document["experimental"] = clashApi(controlSecret);
     return document;
 }
 
@@ -70,8 +70,8 @@ QByteArray SingboxConfigBuilder::serialize(const Json& document) {
     return bytes;
 }
 
-Json SingboxConfigBuilder::_dns(const QStringList& domains, ProxyMode mode) {
-    const bool fakeIp = mode == ProxyMode::whitelist && !domains.isEmpty();
+Json SingboxConfigBuilder::dns(const QStringList& domains, ProxyMode mode) {
+    const bool fakeIp = mode == ProxyMode::Whitelist && !domains.isEmpty();
     Json servers = Json::array({{{"type", "udp"}, {"tag", directResolver}, {"server", "8.8.8.8"}}});
     Json rules = Json::array();
     if (fakeIp) {
@@ -87,7 +87,7 @@ Json SingboxConfigBuilder::_dns(const QStringList& domains, ProxyMode mode) {
             {"strategy", "ipv4_only"}};
 }
 
-Json SingboxConfigBuilder::_tunInbound(const KivEndpoint& endpoint, bool tunDnsModeSupported) {
+Json SingboxConfigBuilder::tunInbound(const KivEndpoint& endpoint, bool tunDnsModeSupported) {
     Json tun = {{"type", "tun"},
                 {"tag", "tun-in"},
                 {"address", Json::array({"172.19.0.1/30", "fdfe:dcba:9876::1/126"})},
@@ -98,16 +98,16 @@ Json SingboxConfigBuilder::_tunInbound(const KivEndpoint& endpoint, bool tunDnsM
     tun["strict_route"] = false;
     tun["stack"] = "mixed";
     // The server's own address must not loop back into the tunnel.
-    if (_isIp(endpoint.host))
+    if (isIp(endpoint.host))
         tun["route_exclude_address"] = Json::array({utf8(endpoint.host + QStringLiteral("/32"))});
     return tun;
 }
 
-Json SingboxConfigBuilder::_mixedInbound() {
+Json SingboxConfigBuilder::mixedInbound() {
     return {{"type", "mixed"}, {"tag", "mixed-in"}, {"listen", "127.0.0.1"}, {"listen_port", 2080}};
 }
 
-Json SingboxConfigBuilder::_outbounds(const KivEndpoint& endpoint, const QString& domainResolver) {
+Json SingboxConfigBuilder::outbounds(const KivEndpoint& endpoint, const QString& domainResolver) {
     Json proxy = {{"type", "vless"},
                   {"tag", "proxy"},
                   {"server", utf8(endpoint.host)},
@@ -131,9 +131,9 @@ Json SingboxConfigBuilder::_outbounds(const KivEndpoint& endpoint, const QString
     return Json::array({proxy, direct});
 }
 
-Json SingboxConfigBuilder::_route(const QStringList& domains, ProxyMode mode, bool wantTelegram,
+Json SingboxConfigBuilder::route(const QStringList& domains, ProxyMode mode, bool wantTelegram,
                                   bool wantDiscord, const QString& serviceHost) {
-    const bool whitelist = mode == ProxyMode::whitelist;
+    const bool whitelist = mode == ProxyMode::Whitelist;
     Json rules = Json::array();
     rules.push_back(domainRule(serviceHost, "direct"));
     rules.push_back({{"ip_version", 6}, {"action", "reject"}});
@@ -165,7 +165,7 @@ Json SingboxConfigBuilder::_route(const QStringList& domains, ProxyMode mode, bo
             {"default_domain_resolver", directResolver}};
 }
 
-Json SingboxConfigBuilder::_clashApi(const QString& controlSecret) {
+Json SingboxConfigBuilder::clashApi(const QString& controlSecret) {
     Json api = {{"external_controller", "127.0.0.1:9090"}};
     // Without a secret any local program or web page could read and steer the engine.
     if (!controlSecret.isEmpty())
@@ -173,7 +173,7 @@ Json SingboxConfigBuilder::_clashApi(const QString& controlSecret) {
     return {{"clash_api", api}};
 }
 
-bool SingboxConfigBuilder::_isIp(const QString& text) {
+bool SingboxConfigBuilder::isIp(const QString& text) {
     const QStringList groups = text.split(QLatin1Char('.'));
     return groups.size() == 4 && std::all_of(groups.begin(), groups.end(), [](const QString& group) {
                return !group.isEmpty() && group.size() <= 3 &&
@@ -182,12 +182,12 @@ bool SingboxConfigBuilder::_isIp(const QString& text) {
            });
 }
 
-bool SingboxConfigBuilder::_wantTelegram(const QStringList& domains, ProxyMode mode,
+bool SingboxConfigBuilder::wantTelegram(const QStringList& domains, ProxyMode mode,
                                          const OrderedStringSet& presets) {
-    return TelegramRoutes::neededFor(domains, presets) == (mode == ProxyMode::whitelist);
+    return TelegramRoutes::neededFor(domains, presets) == (mode == ProxyMode::Whitelist);
 }
 
-bool SingboxConfigBuilder::_wantDiscord(const QStringList& domains, ProxyMode mode,
+bool SingboxConfigBuilder::wantDiscord(const QStringList& domains, ProxyMode mode,
                                         const OrderedStringSet& presets) {
-    return DiscordRoutes::neededFor(domains, presets) == (mode == ProxyMode::whitelist);
+    return DiscordRoutes::neededFor(domains, presets) == (mode == ProxyMode::Whitelist);
 }

@@ -25,16 +25,16 @@ public:
     static QByteArray serialize(const nlohmann::ordered_json& document);
 
 private:
-    static nlohmann::ordered_json _dns(const QStringList& domains, ProxyMode mode);
-    static nlohmann::ordered_json _tunInbound(const KivEndpoint& endpoint, bool tunDnsModeSupported);
-    static nlohmann::ordered_json _mixedInbound();
+    static nlohmann::ordered_json dns(const QStringList& domains, ProxyMode mode);
+    static nlohmann::ordered_json tunInbound(const KivEndpoint& endpoint, bool tunDnsModeSupported);
+    static nlohmann::ordered_json mixedInbound();
     // domainResolver: written into both outbounds when not empty.
-    static nlohmann::ordered_json _outbounds(const KivEndpoint& endpoint, const QString& domainResolver);
-    static nlohmann::ordered_json _route(const QStringList& domains, ProxyMode mode, bool wantTelegram,
+    static nlohmann::ordered_json outbounds(const KivEndpoint& endpoint, const QString& domainResolver);
+    static nlohmann::ordered_json route(const QStringList& domains, ProxyMode mode, bool wantTelegram,
                                          bool wantDiscord, const QString& serviceHost);
-    static nlohmann::ordered_json _clashApi(const QString& controlSecret);
+    static nlohmann::ordered_json clashApi(const QString& controlSecret);
     // Four dot-separated groups of one to three decimal digits, without a range check.
-    static bool _isIp(const QString& text);
-    static bool _wantTelegram(const QStringList& domains, ProxyMode mode, const OrderedStringSet& presets);
-    static bool _wantDiscord(const QStringList& domains, ProxyMode mode, const OrderedStringSet& presets);
+    static bool isIp(const QString& text);
+    static bool wantTelegram(const QStringList& domains, ProxyMode mode, const OrderedStringSet& presets);
+    static bool wantDiscord(const QStringList& domains, ProxyMode mode, const OrderedStringSet& presets);
 };

@@ -67,9 +67,9 @@ SingboxProcess::~SingboxProcess() {
 }
 
 void SingboxProcess::kill() {
-    if (!_process)
+    if (!m_process)
         return;
-    const std::shared_ptr<EngineProcess> engine = std::exchange(_process, nullptr);
+    const std::shared_ptr<EngineProcess> engine = std::exchange(m_process, nullptr);
     QObject::disconnect(engine.get(), nullptr, nullptr, nullptr);
     engine->kill();
 }
@@ -98,14 +98,14 @@ QCoro::Task<QString> SingboxProcess::resolveBinary() {
 }
 
 QCoro::Task<std::optional<SingboxVersion>> SingboxProcess::version() {
-    if (!_version) {
+    if (!m_version) {
         const QString program = co_await resolveBinary();
         const QStringList arguments{QStringLiteral("version")};
         const ToolResult answer = co_await m_tools.run(program, arguments, m_timing.tools.engineVersion);
         if (answer.exitCode == 0)
-            _version = SingboxVersion::parse(answer.standardOutput + answer.standardError);
+            m_version = SingboxVersion::parse(answer.standardOutput + answer.standardError);
     }
-    const std::optional<SingboxVersion> answer = _version;
+    const std::optional<SingboxVersion> answer = m_version;
     co_return answer;
 }
 
@@ -117,64 +117,64 @@ QCoro::Task<bool> SingboxProcess::supportsTunDnsMode() {
 }
 
 QCoro::Task<> SingboxProcess::start(QString configPath) {
-    if (_process)
+    if (m_process)
         co_return;
     std::exception_ptr firstFailure;
     try {
-        co_await _startOnce(0, configPath);
+        co_await startOnce(0, configPath);
         co_return;
     } catch (...) {
         firstFailure = std::current_exception();
     }
     // Only an engine that was launched and failed is worth a second try after a sweep.
     const FailureKind kind = failureKind(firstFailure);
-    if (kind != FailureKind::tunnelBusy && kind != FailureKind::engineDidNotStart)
+    if (kind != FailureKind::TunnelBusy && kind != FailureKind::EngineDidNotStart)
         std::rethrow_exception(firstFailure);
     qCInfo(lcEngine).noquote() << QStringLiteral(
                                       "first start failed (%1); ending every engine and trying once more")
                                       .arg(failureKindName(firstFailure));
-    co_await _forceKillAllSingBox();
+    co_await forceKillAllSingBox();
     co_await QCoro::sleepFor(m_timing.retryDelay);
-    co_await _startOnce(1, configPath);
+    co_await startOnce(1, configPath);
 }
 
-QCoro::Task<> SingboxProcess::_startOnce(int attempt, QString configPath) {
+QCoro::Task<> SingboxProcess::startOnce(int attempt, QString configPath) {
     co_await PortGuard::ensureMixedPortFree(m_tools, m_timing.tools, m_timing.portGuard);
-    if (attempt > 0 || _lastStopAt || co_await PortGuard::anySingBoxRunning(m_tools, m_timing.tools)) {
-        co_await _forceKillAllSingBox();
+    if (attempt > 0 || m_lastStopAt || co_await PortGuard::anySingBoxRunning(m_tools, m_timing.tools)) {
+        co_await forceKillAllSingBox();
         co_await QCoro::sleepFor(attempt == 0 ? m_timing.sweepSettle : m_timing.retrySweepSettle);
     }
-    co_await _launch(configPath);
-    const std::shared_ptr<EngineProcess> engine = _process;
+    co_await launch(configPath);
+    const std::shared_ptr<EngineProcess> engine = m_process;
     const auto deadline = std::chrono::steady_clock::now() + m_timing.readinessDeadline;
     for (;;) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            if (_process != engine)
-                throw _startFailedError(_log);
-            const QString output = _log;
+            if (m_process != engine)
+                throw startFailedError(m_log);
+            const QString output = m_log;
             co_await stop(false);
-            throw _startFailedError(output.isEmpty() ? QStringLiteral("порт 2080 не открылся за 25с")
+            throw startFailedError(output.isEmpty() ? QStringLiteral("порт 2080 не открылся за 25с")
                                                      : output);
         }
-        if (_process != engine)
-            throw _startFailedError(_log);
-        const QString lower = _log.toLower();
+        if (m_process != engine)
+            throw startFailedError(m_log);
+        const QString lower = m_log.toLower();
         if (lower.contains(QLatin1String("fatal")) ||
             lower.contains(QLatin1String("configure tun interface"))) {
             co_await stop(false);
-            throw _startFailedError(_log);
+            throw startFailedError(m_log);
         }
         if (co_await tcpConnects(QStringLiteral("127.0.0.1"), PortGuard::mixedPort)) {
             co_await QCoro::sleepFor(m_timing.readinessConfirmation);
-            if (_process == engine)
+            if (m_process == engine)
                 co_return;
-            throw _startFailedError(_log);
+            throw startFailedError(m_log);
         }
         co_await QCoro::sleepFor(m_timing.readinessProbe);
     }
 }
 
-QCoro::Task<> SingboxProcess::_launch(QString configPath) {
+QCoro::Task<> SingboxProcess::launch(QString configPath) {
     const QString program = co_await resolveBinary();
     // Deleted later: the last owner may let go inside the engine's own exit signal.
     const std::shared_ptr<EngineProcess> engine(new EngineProcess,
@@ -182,22 +182,22 @@ QCoro::Task<> SingboxProcess::_launch(QString configPath) {
     EngineProcess* const identity = engine.get();
     QObject::connect(engine.get(), &EngineProcess::output, engine.get(),
                      [this, identity](const QString& text) {
-                         if (_process.get() == identity)
-                             appendOutputTail(_log, text);
+                         if (m_process.get() == identity)
+                             appendOutputTail(m_log, text);
                      });
     QObject::connect(engine.get(), &EngineProcess::exited, engine.get(), [this, identity] {
-        if (_process.get() != identity)
+        if (m_process.get() != identity)
             return;
-        _process.reset();
+        m_process.reset();
         if (m_stopsRunning == 0)
-            logEngineEnding(*identity, _log);
+            logEngineEnding(*identity, m_log);
         if (onExit)
             onExit();
     });
     const QStringList arguments{QStringLiteral("run"), QStringLiteral("-c"), configPath};
     co_await engine->start(program, arguments, QFileInfo(program).absolutePath(), m_paths.environment);
-    _process = engine;
-    _log.clear();
+    m_process = engine;
+    m_log.clear();
     qCInfo(lcEngine) << "engine started, pid" << engine->pid();
 }
 
@@ -214,22 +214,22 @@ void appendOutputTail(QString& tail, const QString& chunk) {
         tail = tail.right(4000);
 }
 
-StateFailure SingboxProcess::_startFailedError(const QString& text) {
+StateFailure SingboxProcess::startFailedError(const QString& text) {
     if (containsAnyWord(text.toLower(), {"access is denied", "configure tun", "wintun",
                                          "initialization has already been completed",
                                          "open interface take too much time", "fatal"}))
         return StateFailure(QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n"
                                            "Подожди секунду и нажми Connect ещё раз.\n") +
                                 text,
-                            FailureKind::tunnelBusy);
-    return StateFailure(QStringLiteral("sing-box не запустился:\n") + text, FailureKind::engineDidNotStart);
+                            FailureKind::TunnelBusy);
+    return StateFailure(QStringLiteral("sing-box не запустился:\n") + text, FailureKind::EngineDidNotStart);
 }
 
 QCoro::Task<> SingboxProcess::stop(bool settle) {
     const ExitCallbackKeeper keeper(onExit);
     const StopCount counted(m_stopsRunning);
     bool didSomething = false;
-    if (const std::shared_ptr<EngineProcess> engine = _process) {
+    if (const std::shared_ptr<EngineProcess> engine = m_process) {
         const QStringList arguments{QStringLiteral("/PID"), QString::number(engine->pid()),
                                     QStringLiteral("/T"), QStringLiteral("/F")};
         bool taskkillRan = true;
@@ -244,8 +244,8 @@ QCoro::Task<> SingboxProcess::stop(bool settle) {
             engine->kill();
             co_await engine->waitForExit(m_timing.killExitWait);
         }
-        if (_process == engine)
-            _process.reset();
+        if (m_process == engine)
+            m_process.reset();
         if (engine->hasExited())
             qCInfo(lcEngine).noquote() << QStringLiteral("engine (pid %1) stopped with exit code %2")
                                               .arg(engine->pid())
@@ -257,7 +257,7 @@ QCoro::Task<> SingboxProcess::stop(bool settle) {
     }
     if (co_await PortGuard::anySingBoxRunning(m_tools, m_timing.tools)) {
         qCInfo(lcEngine) << "other engines are running; ending them";
-        co_await _forceKillAllSingBox();
+        co_await forceKillAllSingBox();
         didSomething = true;
     }
     try {
@@ -266,18 +266,18 @@ QCoro::Task<> SingboxProcess::stop(bool settle) {
         // The port is checked again before the next start.
     }
     if (didSomething) {
-        _lastStopAt = QDateTime::currentDateTime();
+        m_lastStopAt = QDateTime::currentDateTime();
         if (settle)
             co_await QCoro::sleepFor(m_timing.stopSettle);
     }
 }
 
-QCoro::Task<> SingboxProcess::_forceKillAllSingBox() {
+QCoro::Task<> SingboxProcess::forceKillAllSingBox() {
     const QStringList arguments{QStringLiteral("/IM"), programName, QStringLiteral("/T"),
                                 QStringLiteral("/F")};
     try {
         co_await m_tools.run(QStringLiteral("taskkill"), arguments, m_timing.tools.taskkill);
-        _lastStopAt = QDateTime::currentDateTime();
+        m_lastStopAt = QDateTime::currentDateTime();
     } catch (...) {
         // A missing or hanging taskkill leaves the engines to the port guard and the next start.
     }

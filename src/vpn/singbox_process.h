@@ -64,26 +64,26 @@ public:
     // Where the engine program lies, searched afresh each time; throws StateFailure when it is nowhere.
     QCoro::Task<QString> resolveBinary();
 
-    QString recentLog() const { return _log; }
-    bool isRunning() const { return _process != nullptr; }
-    std::optional<QDateTime> lastStopAt() const { return _lastStopAt; }
+    QString recentLog() const { return m_log; }
+    bool isRunning() const { return m_process != nullptr; }
+    std::optional<QDateTime> lastStopAt() const { return m_lastStopAt; }
 
     // Called when the engine ends by itself, never for an ending this object caused through stop.
     std::function<void()> onExit;
 
 private:
-    QCoro::Task<> _startOnce(int attempt, QString configPath);
-    QCoro::Task<> _launch(QString configPath);
-    static StateFailure _startFailedError(const QString& text);
-    QCoro::Task<> _forceKillAllSingBox();
+    QCoro::Task<> startOnce(int attempt, QString configPath);
+    QCoro::Task<> launch(QString configPath);
+    static StateFailure startFailedError(const QString& text);
+    QCoro::Task<> forceKillAllSingBox();
 
     AppPaths m_paths;
     ToolRunner& m_tools;
     Timing m_timing;
-    std::shared_ptr<EngineProcess> _process;
-    QString _log;
-    std::optional<SingboxVersion> _version;
-    std::optional<QDateTime> _lastStopAt;
+    std::shared_ptr<EngineProcess> m_process;
+    QString m_log;
+    std::optional<SingboxVersion> m_version;
+    std::optional<QDateTime> m_lastStopAt;
     // Stops under way: an engine that ends meanwhile was ended by them.
     int m_stopsRunning = 0;
 };

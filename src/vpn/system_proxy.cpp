@@ -25,10 +25,10 @@ public class KivWinINet {
 
 QCoro::Task<> SystemProxyWindows::disable(ToolRunner& tools, AppPaths paths,
                                           std::chrono::milliseconds limit) {
-    co_await _runPs(tools, std::move(paths), resetScript(), limit);
+    co_await runPs(tools, std::move(paths), resetScript(), limit);
 }
 
-QCoro::Task<> SystemProxyWindows::_runPs(ToolRunner& tools, AppPaths paths, QString script,
+QCoro::Task<> SystemProxyWindows::runPs(ToolRunner& tools, AppPaths paths, QString script,
                                          std::chrono::milliseconds limit) {
     // Created exclusively under a random name, so no other program can plant or swap the script.
     QTemporaryFile file(paths.tempDir + QStringLiteral("/kiv_sysproxy_XXXXXXXXXXXXXXXX.ps1"));

@@ -16,7 +16,7 @@ public:
     // Runs the script from a file of its own in the temporary directory, deleted afterwards whatever
     // happened. Throws StateFailure "proxy win: " + the script's error text when it exits with a non-zero
     // code, and ToolFailure when PowerShell cannot be run or passes the limit.
-    static QCoro::Task<> _runPs(ToolRunner& tools, AppPaths paths, QString script,
+    static QCoro::Task<> runPs(ToolRunner& tools, AppPaths paths, QString script,
                                 std::chrono::milliseconds limit);
 };
 

@@ -274,8 +274,8 @@ void TestKivApi::callsEndAtTheirLimits() {
     QString baseUrl = m_service->baseUrl();
     if (service != QLatin1String("scripted")) {
         silent = std::make_unique<SilentService>(service == QLatin1String("never connects")
-                                                     ? SilentService::Silence::neverConnects
-                                                     : SilentService::Silence::neverAnswers);
+                                                     ? SilentService::Silence::NeverConnects
+                                                     : SilentService::Silence::NeverAnswers);
         QVERIFY(silent->isValid());
         baseUrl = silent->baseUrl();
     }

@@ -46,7 +46,7 @@ private Q_SLOTS:
     void presetLabels() {
         QFETCH(QString, preset);
         QFETCH(QString, label);
-        QCOMPARE(_presetLabels(preset), label);
+        QCOMPARE(::presetLabels(preset), label);
     }
 
     void saveTrimsTheNameAndKeepsTheRest_data() {

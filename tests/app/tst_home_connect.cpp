@@ -49,9 +49,9 @@ private Q_SLOTS:
     void detachingTheApplicationStopsTheTunnel_data() {
         QTest::addColumn<AppLifecycleState>("change");
         QTest::addColumn<QStringList>("expectedJournal");
-        QTest::newRow("detached") << AppLifecycleState::detached
+        QTest::newRow("detached") << AppLifecycleState::Detached
                                   << QStringList{QStringLiteral("tunnel stop")};
-        QTest::newRow("inactive") << AppLifecycleState::inactive << QStringList{};
+        QTest::newRow("inactive") << AppLifecycleState::Inactive << QStringList{};
     }
     void detachingTheApplicationStopsTheTunnel() {
         QFETCH(AppLifecycleState, change);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         }
         rig.home->pressPower();
         QTest::qWait(10);
-        QCOMPARE(rig.home->state(), VpnUiState::idle);
+        QCOMPARE(rig.home->state(), VpnUiState::Idle);
         QVERIFY(rig.tunnel->starts.isEmpty());
         QCOMPARE(rig.service->fetches.size(), withKey ? 1 : 0);
         if (withKey)
@@ -145,9 +145,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expectedMessages");
         QTest::addColumn<int>("engineStarts");
         const QString text = QStringLiteral("Добавь «всегда через VPN» в Настройках");
-        QTest::newRow("whitelist") << ProxyMode::whitelist << QStringLiteral("failed|Нет связи|") + text
+        QTest::newRow("whitelist") << ProxyMode::Whitelist << QStringLiteral("failed|Нет связи|") + text
                                    << QStringList{text} << 0;
-        QTest::newRow("blacklist") << ProxyMode::blacklist << connectedView << QStringList{} << 1;
+        QTest::newRow("blacklist") << ProxyMode::Blacklist << connectedView << QStringList{} << 1;
     }
     void nothingToRouteFailsOnlyInWhitelistMode() {
         QFETCH(ProxyMode, mode);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         }
         rig.forget();
         rig.tunnel->engineExits();
-        QCOMPARE(rig.home->state() == VpnUiState::connecting ? connectingView : rig.view(), expectedView);
+        QCOMPARE(rig.home->state() == VpnUiState::Connecting ? connectingView : rig.view(), expectedView);
         QCOMPARE(rig.messages, expectedMessages);
         const bool handled = before != QStringLiteral("connecting");
         QCOMPARE(rig.journal.contains(QStringLiteral("presence stop final")), handled);

@@ -76,7 +76,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.home->failoverOfferTitle(), expectedOffer);
         if (hang)
             rig.tunnel->startGates.next()->open();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         QCOMPARE(rig.home->failoverOfferTitle(), QString());
     }
 
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(!rig.home->failoverOffer());
         waitPastOffer();
         QVERIFY(!rig.home->failoverOffer());
-        QCOMPARE(rig.home->state(), VpnUiState::connecting);
+        QCOMPARE(rig.home->state(), VpnUiState::Connecting);
         rig.tunnel->startGates.next()->open();
         QTRY_COMPARE(rig.view(), QStringLiteral("connected|Подключено|Сервер 1"));
     }
@@ -115,17 +115,17 @@ private Q_SLOTS:
         // The first, overtaken start ends late: it is taken down and changes nothing.
         rig.tunnel->startGates.next()->open();
         QTest::qWait(10);
-        QCOMPARE(rig.home->state(), VpnUiState::connecting);
+        QCOMPARE(rig.home->state(), VpnUiState::Connecting);
         rig.tunnel->startGates.next()->open();
         QTRY_COMPARE(rig.view(), QStringLiteral("connected|Подключено|Сервер 2"));
 
         rig.home->pressPower();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::idle);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Idle);
         rig.home->pressPower();
         QTRY_VERIFY(rig.home->failoverOffer());
         QCOMPARE(rig.home->failoverOfferTitle(), QStringLiteral("Сервер 1"));
         rig.tunnel->startGates.next()->open();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
     }
 
     // A session that moves to the offered server during a reconnect keeps counting from its first start.
@@ -133,7 +133,7 @@ private Q_SLOTS:
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(code));
         rig.home->pressPower();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         const QDateTime firstStart = *rig.home->sessionStart();
         QTest::qWait(5);
 

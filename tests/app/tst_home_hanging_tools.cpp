@@ -67,7 +67,7 @@ private Q_SLOTS:
                 home.pressPower();
             else
                 home.resetFromBanner();
-            QTRY_VERIFY_WITH_TIMEOUT(home.state() != VpnUiState::connecting, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(home.state() != VpnUiState::Connecting, 15000);
             QVERIFY(!home.disconnecting() && !home.resettingVpn());
         }
         const qint64 took = elapsed.elapsed();

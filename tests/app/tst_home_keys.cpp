@@ -28,7 +28,7 @@ void startWithFamily(HomeRig& rig) {
 
 void connectNow(HomeRig& rig) {
     rig.home->pressPower();
-    QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+    QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
 }
 } // namespace
 
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(rig.home->detail(), detail);
         QCOMPARE(rig.messages, messages);
         QVERIFY(!rig.home->loggingIn());
-        QCOMPARE(rig.home->state(), VpnUiState::idle);
+        QCOMPARE(rig.home->state(), VpnUiState::Idle);
         QCOMPARE(rig.secrets->entries.value(QStringLiteral("access_code")), loggedIn ? family : QString());
     }
 
@@ -181,7 +181,7 @@ private Q_SLOTS:
             connectNow(rig);
         rig.forget();
         waitForTask(rig.home->openLink(QUrl(QStringLiteral("kiv://add?code=AAAA1111"))));
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         QVERIFY(rig.ui.confirms.isEmpty());
         QCOMPARE(rig.tunnel->starts.size(), connectedBefore ? 0 : 1);
         QCOMPARE(rig.journal.mid(0, 2),
@@ -207,7 +207,7 @@ private Q_SLOTS:
                                       QStringLiteral("Сменить"), QStringLiteral("Отмена")}}));
         if (!accept) {
             QCOMPARE(rig.home->profile()->code, family);
-            QCOMPARE(rig.home->state(), VpnUiState::connected);
+            QCOMPARE(rig.home->state(), VpnUiState::Connected);
             QVERIFY(rig.views.isEmpty());
             return;
         }
@@ -231,7 +231,7 @@ private Q_SLOTS:
         waitForTask(rig.home->openLink(QUrl(QStringLiteral("kiv://add?code=CCCC3333"))));
         QCOMPARE(rig.messages, QStringList{QStringLiteral("Ключ из ссылки: Exception: Ключ не найден")});
         QCOMPARE(rig.home->profile()->code, family);
-        QCOMPARE(rig.home->state(), VpnUiState::connected);
+        QCOMPARE(rig.home->state(), VpnUiState::Connected);
         QVERIFY(rig.ui.confirms.isEmpty());
         QVERIFY(!rig.journal.contains(QStringLiteral("tunnel stop")));
     }
@@ -258,7 +258,7 @@ private Q_SLOTS:
         rig.service->profiles.insert(work, HomeRig::profile(work));
         rig.links.startLink = QUrl(QStringLiteral("kiv://add?code=BBBB2222"));
         rig.home->attach();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         QVERIFY(rig.ui.confirms.isEmpty());
         QCOMPARE(rig.home->profile()->code, work);
         QVERIFY(!rig.home->applyingLink());
@@ -283,8 +283,8 @@ private Q_SLOTS:
         rig.service->fetchGates.hold = false;
         rig.service->fetchGates.next()->open();
         QTRY_VERIFY(stateOnNextTurn);
-        QVERIFY(*stateOnNextTurn != VpnUiState::idle);
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QVERIFY(*stateOnNextTurn != VpnUiState::Idle);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         QVERIFY(rig.ui.confirms.isEmpty());
     }
 
@@ -300,9 +300,9 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.tunnel->startGates.waiting(), 2);
         rig.tunnel->startGates.next()->open(); // the overtaken start
         QTest::qWait(10);
-        QCOMPARE(rig.home->state(), VpnUiState::connecting);
+        QCOMPARE(rig.home->state(), VpnUiState::Connecting);
         rig.tunnel->startGates.next()->open();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         QCOMPARE(rig.home->profile()->code, work);
         QCOMPARE(rig.journal.count(QStringLiteral("presence start AAAA1111")), 0);
     }

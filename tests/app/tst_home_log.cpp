@@ -67,14 +67,14 @@ private Q_SLOTS:
                 QVERIFY(home.hasProfile());
 
                 home.pressPower();
-                QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::connected, 15000);
+                QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Connected, 15000);
                 secrets << controlSecret(road);
                 home.pressPower();
-                QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::idle, 15000);
+                QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Idle, 15000);
 
                 // The service answers the unknown key's look-up with 404.
                 waitForTask(home.openLink(QUrl(QStringLiteral("kiv://add?code=") + unknownKey)));
-                QCOMPARE(home.state(), VpnUiState::idle);
+                QCOMPARE(home.state(), VpnUiState::Idle);
             }
             file.flush();
             firstRunEnd = QFileInfo(path).size();
@@ -92,7 +92,7 @@ private Q_SLOTS:
                 home.attach();
                 QTRY_VERIFY(!home.booting());
                 home.pressPower();
-                QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::failed, 30000);
+                QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Failed, 30000);
                 secrets << controlSecret(road);
             }
         }

@@ -89,7 +89,7 @@ private Q_SLOTS:
         }
         QCOMPARE(theme.preferenceName(),
                  key == QLatin1String("kiv_theme_preference") ? QStringLiteral("system") : QStringLiteral("dark"));
-        QCOMPARE(close, key == QLatin1String("close_action") ? CloseAction::ask : CloseAction::hide);
+        QCOMPARE(close, key == QLatin1String("close_action") ? CloseAction::Ask : CloseAction::Hide);
 
         const Json after = fileOnDisk(rig.prefsPath);
         const Json before = healthyFile();

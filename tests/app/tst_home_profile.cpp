@@ -25,7 +25,7 @@ private Q_SLOTS:
         QCOMPARE(rig.home->detail(), QStringLiteral("Сервер 1"));
         QCOMPARE(rig.home->displayName(), QStringLiteral("Семья"));
         QCOMPARE(rig.home->serverTitle(), QStringLiteral("Сервер 1"));
-        QCOMPARE(rig.home->state(), VpnUiState::idle);
+        QCOMPARE(rig.home->state(), VpnUiState::Idle);
     }
 
     void startUpWithTheServiceDownShowsTheLoginWithTheKeyKept() {
@@ -77,7 +77,7 @@ private Q_SLOTS:
         rig.service->profiles[code] = HomeRig::profile(
             code, 1, {QStringLiteral("youtube"), QStringLiteral("telegram"), QStringLiteral("discord")});
         rig.home->pressPower();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         const OrderedStringSet expected{QStringLiteral("youtube"), QStringLiteral("discord")};
         QCOMPARE(rig.home->routing().alwaysPresets, expected);
         QCOMPARE(rig.tunnel->starts.first().presets, expected);
@@ -89,7 +89,7 @@ private Q_SLOTS:
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.startLoggedIn(HomeRig::profile(code));
         rig.home->pressPower();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         rig.forget();
         waitForTask(rig.home->removeKey());
         QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|"));
@@ -128,7 +128,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         if (connected) {
             rig.home->pressPower();
-            QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+            QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         }
         RoutingState routing = rig.home->routing();
         routing.alwaysPresets.clear();
@@ -198,7 +198,7 @@ private Q_SLOTS:
         fresh.code.clear();
         rig.service->profiles[code] = fresh;
         rig.home->pressPower();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         QCOMPARE(rig.service->fetches.last().first(), code);
         QCOMPARE(rig.home->profile()->endpoints.size(), std::size_t(3));
     }
@@ -220,10 +220,10 @@ private Q_SLOTS:
         SettingsPageArgs& page = *rig.ui.settings;
         QCOMPARE(page.profile->code, code);
         QCOMPARE(page.selectedEndpointId, std::optional<QString>(QStringLiteral("s1")));
-        page.routing.mode = ProxyMode::blacklist;
-        QCOMPARE(rig.home->routing().mode, ProxyMode::whitelist);
+        page.routing.mode = ProxyMode::Blacklist;
+        QCOMPARE(rig.home->routing().mode, ProxyMode::Whitelist);
         waitForTask(page.onRoutingChanged(page.routing));
-        QCOMPARE(rig.home->routing().mode, ProxyMode::blacklist);
+        QCOMPARE(rig.home->routing().mode, ProxyMode::Blacklist);
         QCOMPARE(rig.prefs.text(QStringLiteral("routing_proxy_mode")),
                  std::optional<QString>(QStringLiteral("blacklist")));
         page.onEndpointChanged(QStringLiteral("s2"));

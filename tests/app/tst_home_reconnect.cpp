@@ -16,7 +16,7 @@ QCoro::Task<> markDone(QCoro::Task<> task, bool& done) {
 
 void connectNow(HomeRig& rig) {
     rig.home->pressPower();
-    QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+    QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
     rig.forget();
 }
 } // namespace
@@ -76,7 +76,7 @@ private Q_SLOTS:
             QVERIFY(flag);
         QTest::qWait(10);
         QCOMPARE(rig.tunnel->starts.size(), 2);
-        QCOMPARE(rig.home->state(), VpnUiState::connected);
+        QCOMPARE(rig.home->state(), VpnUiState::Connected);
     }
 
     void runnerPassesAFailureToTheRequestThatStartedTheRun() {
@@ -104,7 +104,7 @@ private Q_SLOTS:
         if (failedBefore) {
             rig.tunnel->startFailure = QStringLiteral("нет");
             rig.home->pressPower();
-            QTRY_COMPARE(rig.home->state(), VpnUiState::failed);
+            QTRY_COMPARE(rig.home->state(), VpnUiState::Failed);
             rig.tunnel->startFailure.reset();
         }
         rig.forget();

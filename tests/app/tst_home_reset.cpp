@@ -74,7 +74,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         rig.tunnel->resetGates.hold = true;
         spawn(rig.home->emergencyReset());
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connecting);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connecting);
         rig.home->pressPower();
         QTRY_COMPARE(rig.view(), QStringLiteral("idle|Не подключено|Отменено"));
         rig.tunnel->resetGates.next()->open();
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(!failureOf(rig.home->emergencyReset()).isEmpty());
         QVERIFY(rig.home->zombieVpn());
         rig.home->pressPower();
-        QTRY_COMPARE(rig.home->state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         QVERIFY(rig.home->zombieVpn());
         rig.home->hideZombieBanner();
         QVERIFY(rig.home->zombieDismissed());

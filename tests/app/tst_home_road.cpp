@@ -61,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(home.hasProfile());
         transcript << QStringLiteral("-- power button");
         home.pressPower();
-        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::connected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Connected, 15000);
         QCOMPARE(home.detail(), QStringLiteral("Германия — Франкфурт"));
         QCOMPARE(fixture.engineStarts().size(), 1);
 
@@ -84,7 +84,7 @@ private Q_SLOTS:
 
         transcript << QStringLiteral("-- power button");
         home.pressPower();
-        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::idle, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Idle, 10000);
         QCOMPARE(home.detail(), QStringLiteral("Отключено"));
         QVERIFY(!home.tunnelRunning());
         QTRY_VERIFY(

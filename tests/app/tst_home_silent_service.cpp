@@ -45,8 +45,8 @@ private Q_SLOTS:
         QFETCH(QString, when);
         QFETCH(bool, connects);
         QFETCH(QString, failure);
-        SilentService silent(connects ? SilentService::Silence::neverAnswers
-                                      : SilentService::Silence::neverConnects);
+        SilentService silent(connects ? SilentService::Silence::NeverAnswers
+                                      : SilentService::Silence::NeverConnects);
         QVERIFY(silent.isValid());
         RoadRig::Options options;
         options.timing = shortLimits();
@@ -91,8 +91,8 @@ private Q_SLOTS:
         QVERIFY(home.hasProfile());
         elapsed.restart();
         home.pressPower();
-        QCOMPARE(home.state(), VpnUiState::connecting);
-        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::failed, 10000);
+        QCOMPARE(home.state(), VpnUiState::Connecting);
+        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Failed, 10000);
         qInfo().noquote()
             << QStringLiteral("connect against a silent service ended after %1 ms").arg(elapsed.elapsed());
         QCOMPARE(home.status(), QStringLiteral("Нет связи"));

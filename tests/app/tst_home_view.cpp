@@ -79,13 +79,13 @@ private Q_SLOTS:
         QVERIFY(rig.home->sessionShown());
         rig.home->pressPower();
         QTRY_COMPARE(session.count(), 2);
-        QCOMPARE(rig.home->state(), VpnUiState::idle);
+        QCOMPARE(rig.home->state(), VpnUiState::Idle);
         QVERIFY(!rig.home->sessionShown());
 
         rig.tunnel->startFailure = QStringLiteral("Порт 2080 занят");
         rig.home->pressPower();
         QTRY_COMPARE(failure.count(), 1);
-        QCOMPARE(rig.home->state(), VpnUiState::failed);
+        QCOMPARE(rig.home->state(), VpnUiState::Failed);
         QVERIFY(rig.home->failureDetailShown());
         QVERIFY(!rig.home->sessionShown());
     }

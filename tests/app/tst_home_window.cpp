@@ -71,7 +71,7 @@ private Q_SLOTS:
     void rememberedHideIsStoredAndUsedLater() {
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.start();
-        rig.ui.closeAnswers.push_back(CloseAnswer{CloseAction::hide, true});
+        rig.ui.closeAnswers.push_back(CloseAnswer{CloseAction::Hide, true});
         waitForTask(rig.home->onCloseRequest());
         QCOMPARE(rig.prefs.text(closeKey), QStringLiteral("hide"));
         QCOMPARE(rig.window.calls, QStringList{"hide"});
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void unrememberedAnswerStoresNothing() {
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.start();
-        rig.ui.closeAnswers.push_back(CloseAnswer{CloseAction::hide, false});
+        rig.ui.closeAnswers.push_back(CloseAnswer{CloseAction::Hide, false});
         waitForTask(rig.home->onCloseRequest());
         QVERIFY(!rig.prefs.contains(closeKey));
         QCOMPARE(rig.window.calls, QStringList{"hide"});
@@ -119,7 +119,7 @@ private Q_SLOTS:
         HomeRig rig({HomeRig::shortTiming(), true});
         rig.startLoggedIn(HomeRig::profile(code));
         waitForTask(rig.home->connectVpn());
-        QCOMPARE(rig.home->state(), VpnUiState::connected);
+        QCOMPARE(rig.home->state(), VpnUiState::Connected);
         rig.tunnel->stopGates.hold = true;
         rig.journal.clear();
 
@@ -218,13 +218,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("disconnecting");
         QTest::addColumn<int>("shown");
         QTest::newRow("idle, nothing held")
-            << int(VpnUiState::idle) << false << false << int(VpnUiState::idle);
+            << int(VpnUiState::Idle) << false << false << int(VpnUiState::Idle);
         QTest::newRow("idle, engine held")
-            << int(VpnUiState::idle) << true << false << int(VpnUiState::connected);
+            << int(VpnUiState::Idle) << true << false << int(VpnUiState::Connected);
         QTest::newRow("failed, engine held")
-            << int(VpnUiState::failed) << true << false << int(VpnUiState::failed);
+            << int(VpnUiState::Failed) << true << false << int(VpnUiState::Failed);
         QTest::newRow("disconnecting")
-            << int(VpnUiState::connecting) << true << true << int(VpnUiState::idle);
+            << int(VpnUiState::Connecting) << true << true << int(VpnUiState::Idle);
     }
 
     void trayShowsTheEffectiveState() {
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QFETCH(int, shown);
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(code));
-        if (state == int(VpnUiState::failed)) {
+        if (state == int(VpnUiState::Failed)) {
             rig.tunnel->startFailure = QStringLiteral("порт занят");
             waitForTask(rig.home->connectVpn());
         }

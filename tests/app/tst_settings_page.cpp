@@ -153,11 +153,11 @@ private Q_SLOTS:
         rig.open(std::nullopt, RoutingState{});
         QCOMPARE(rig.page->themePreference(), QStringLiteral("system"));
         rig.page->setThemePreference(QStringLiteral("auto"));
-        QCOMPARE(rig.theme.preference(), KivThemePreference::automatic);
+        QCOMPARE(rig.theme.preference(), KivThemePreference::Automatic);
         QCOMPARE(rig.page->themePreference(), QStringLiteral("auto"));
         // A change made elsewhere reaches the page too.
         QSignalSpy changed(rig.page.get(), &SettingsPageState::themePreferenceChanged);
-        rig.theme.setPreference(KivThemePreference::dark);
+        rig.theme.setPreference(KivThemePreference::Dark);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(rig.page->themePreference(), QStringLiteral("dark"));
         QVERIFY(rig.sent.empty());
@@ -171,7 +171,7 @@ private Q_SLOTS:
         rig.page->setMode(QStringLiteral("blacklist"));
         QCOMPARE(rig.page->modeExplanation(), QStringLiteral("В VPN почти всё. «Никогда» идёт напрямую."));
         QCOMPARE(rig.sent.size(), std::size_t(1));
-        QCOMPARE(rig.sent.back().mode, ProxyMode::blacklist);
+        QCOMPARE(rig.sent.back().mode, ProxyMode::Blacklist);
         QCOMPARE(rig.sent.back().alwaysDomainGroups, twoSides().alwaysDomainGroups);
         // The segment already selected, or an unknown name, changes nothing.
         rig.page->setMode(QStringLiteral("blacklist"));
@@ -229,7 +229,7 @@ private Q_SLOTS:
                      .first()
                      .toMap()
                      .value(QStringLiteral("presetLabel")),
-                 QVariant(_presetLabels(preset)));
+                 QVariant(presetLabels(preset)));
 
         // The new group becomes the target only after the current frame.
         QVERIFY(!rig.page->targetGroupId(always));
@@ -418,7 +418,7 @@ private Q_SLOTS:
             co_await std::move(task);
             ended = true;
         };
-        QCoro::Task<> watching = watch(rig.page->_openGroupEditor(true));
+        QCoro::Task<> watching = watch(rig.page->openGroupEditor(true));
         QPointer<DomainGroupEditorPageState> editor = rig.lastEditor();
         QVERIFY(editor);
         rig.page.reset(); // the application exits with the editor on screen

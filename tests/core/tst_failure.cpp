@@ -17,12 +17,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<FailureKind>("expectedKind");
-        QTest::newRow("state") << 0 << "Bad state: Порт занят" << FailureKind::other;
-        QTest::newRow("service") << 1 << "Exception: Key not found" << FailureKind::other;
-        QTest::newRow("other") << 2 << "socket closed" << FailureKind::other;
-        QTest::newRow("state, tunnel busy") << 3 << "Bad state: Порт занят" << FailureKind::tunnelBusy;
+        QTest::newRow("state") << 0 << "Bad state: Порт занят" << FailureKind::Other;
+        QTest::newRow("service") << 1 << "Exception: Key not found" << FailureKind::Other;
+        QTest::newRow("other") << 2 << "socket closed" << FailureKind::Other;
+        QTest::newRow("state, tunnel busy") << 3 << "Bad state: Порт занят" << FailureKind::TunnelBusy;
         QTest::newRow("state, engine did not start")
-            << 4 << "Bad state: Порт занят" << FailureKind::engineDidNotStart;
+            << 4 << "Bad state: Порт занят" << FailureKind::EngineDidNotStart;
     }
 
     void failureTextByKind() {
@@ -36,9 +36,9 @@ private Q_SLOTS:
             if (kind == 1)
                 throw ServiceFailure(QStringLiteral("Key not found"));
             if (kind == 3)
-                throw StateFailure(QStringLiteral("Порт занят"), FailureKind::tunnelBusy);
+                throw StateFailure(QStringLiteral("Порт занят"), FailureKind::TunnelBusy);
             if (kind == 4)
-                throw StateFailure(QStringLiteral("Порт занят"), FailureKind::engineDidNotStart);
+                throw StateFailure(QStringLiteral("Порт занят"), FailureKind::EngineDidNotStart);
             throw std::runtime_error("socket closed");
         } catch (...) {
             failure = std::current_exception();
@@ -48,7 +48,7 @@ private Q_SLOTS:
     }
 
     void noFailureHasNoKind() {
-        QCOMPARE(failureKind(nullptr), FailureKind::other);
+        QCOMPARE(failureKind(nullptr), FailureKind::Other);
         QCOMPARE(failureText(nullptr), QString());
     }
 

@@ -24,7 +24,7 @@ const QList<TrayEndpoint> threeServers{{QStringLiteral("a"), QStringLiteral("А�
 // The controller on a fake tray, with the state it shows and the actions it reports.
 struct TrayRig {
     FakeTrayIcon tray;
-    VpnUiState state = VpnUiState::idle;
+    VpnUiState state = VpnUiState::Idle;
     QList<TrayEndpoint> endpoints;
     std::optional<QString> selected;
     QStringList actions;
@@ -81,12 +81,12 @@ private Q_SLOTS:
         QTest::addColumn<VpnUiState>("state");
         QTest::addColumn<QString>("iconPath");
         QTest::addColumn<QString>("toolTip");
-        QTest::newRow("idle") << VpnUiState::idle << icon("tray_idle") << QStringLiteral("Kiv · отключено");
-        QTest::newRow("connecting") << VpnUiState::connecting << icon("tray_connecting")
+        QTest::newRow("idle") << VpnUiState::Idle << icon("tray_idle") << QStringLiteral("Kiv · отключено");
+        QTest::newRow("connecting") << VpnUiState::Connecting << icon("tray_connecting")
                                     << QStringLiteral("Kiv · подключение…");
-        QTest::newRow("connected") << VpnUiState::connected << icon("tray_connected")
+        QTest::newRow("connected") << VpnUiState::Connected << icon("tray_connected")
                                    << QStringLiteral("Kiv · подключено");
-        QTest::newRow("failed") << VpnUiState::failed << icon("tray_failed")
+        QTest::newRow("failed") << VpnUiState::Failed << icon("tray_failed")
                                 << QStringLiteral("Kiv · ошибка");
         QTest::newRow("past the last")
             << VpnUiState(4) << icon("tray_failed") << QStringLiteral("Kiv · ошибка");
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QFETCH(VpnUiState, state);
         QFETCH(QString, iconPath);
         QFETCH(QString, toolTip);
-        QCOMPARE(_trayIconAsset(state), iconPath);
+        QCOMPARE(trayIconAsset(state), iconPath);
         TrayRig rig;
         rig.state = state;
         rig.run(rig.controller.init());
@@ -115,7 +115,7 @@ private Q_SLOTS:
         const QStringList tail{QStringLiteral("---"), QStringLiteral("exit=Выйти")};
         const QString connect = QStringLiteral("toggle=Подключить");
         QTest::newRow("connected, second selected")
-            << VpnUiState::connected << 3 << std::optional<QString>(QStringLiteral("b"))
+            << VpnUiState::Connected << 3 << std::optional<QString>(QStringLiteral("b"))
             << head +
                    QStringList{QStringLiteral("toggle=Отключить"), QStringLiteral("---"),
                                QStringLiteral("ep:a=Амстердам"), QStringLiteral("ep:b=✓ Франкфурт"),
@@ -123,7 +123,7 @@ private Q_SLOTS:
                    tail
             << QStringLiteral("connected|servers|b|a|b|c");
         QTest::newRow("connected, none selected")
-            << VpnUiState::connected << 3 << std::optional<QString>()
+            << VpnUiState::Connected << 3 << std::optional<QString>()
             << head +
                    QStringList{QStringLiteral("toggle=Отключить"), QStringLiteral("---"),
                                QStringLiteral("ep:a=Амстердам"), QStringLiteral("ep:b=Франкфурт"),
@@ -131,17 +131,17 @@ private Q_SLOTS:
                    tail
             << QStringLiteral("connected|servers||a|b|c");
         QTest::newRow("connected, no servers")
-            << VpnUiState::connected << 0 << std::optional<QString>(QStringLiteral("b"))
+            << VpnUiState::Connected << 0 << std::optional<QString>(QStringLiteral("b"))
             << head + QStringList{QStringLiteral("toggle=Отключить")} + tail
             << QStringLiteral("connected|noservers");
         QTest::newRow("idle with servers")
-            << VpnUiState::idle << 3 << std::optional<QString>(QStringLiteral("b"))
+            << VpnUiState::Idle << 3 << std::optional<QString>(QStringLiteral("b"))
             << head + QStringList{connect} + tail << QStringLiteral("idle|noservers");
-        QTest::newRow("connecting") << VpnUiState::connecting << 3
+        QTest::newRow("connecting") << VpnUiState::Connecting << 3
                                     << std::optional<QString>(QStringLiteral("b"))
                                     << head + QStringList{QStringLiteral("toggle=Отменить")} + tail
                                     << QStringLiteral("connecting|noservers");
-        QTest::newRow("failed") << VpnUiState::failed << 3 << std::optional<QString>(QStringLiteral("b"))
+        QTest::newRow("failed") << VpnUiState::Failed << 3 << std::optional<QString>(QStringLiteral("b"))
                                 << head + QStringList{connect} + tail << QStringLiteral("failed|noservers");
     }
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
         TrayRig rig;
         if (destroyed) {
             rig.run(rig.controller.init());
-            rig.state = VpnUiState::connecting;
+            rig.state = VpnUiState::Connecting;
             rig.run(rig.controller.refreshMenu()); // leaves a rebuild pending, which destroy cancels
             rig.run(rig.controller.destroy());
             QCOMPARE(rig.tray.calls.last().op, QStringLiteral("destroy"));
@@ -179,7 +179,7 @@ private Q_SLOTS:
             QCOMPARE(rig.actions, QStringList());
         }
         rig.tray.calls.clear();
-        rig.state = VpnUiState::connected;
+        rig.state = VpnUiState::Connected;
         rig.run(rig.controller.refreshMenu());
         QTest::qWait(3 * fast.menuDebounce.count());
         QCOMPARE(rig.tray.calls.size(), 0);
@@ -193,7 +193,7 @@ private Q_SLOTS:
     void unforcedRefreshesInABurstGiveOneRebuildAfterTheLast() {
         const KivTrayTiming timing{200ms};
         TrayRig rig(timing);
-        rig.state = VpnUiState::connected;
+        rig.state = VpnUiState::Connected;
         rig.endpoints = threeServers;
         rig.run(rig.controller.init());
         rig.tray.calls.clear();
@@ -225,7 +225,7 @@ private Q_SLOTS:
         rig.run(rig.controller.init());
         rig.tray.calls.clear();
 
-        rig.state = VpnUiState::connecting;
+        rig.state = VpnUiState::Connecting;
         rig.tray.pressRight();
         QTRY_VERIFY(rig.tray.menuOnScreen());
         QStringList ops;
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(ops, (QStringList{"icon", "tooltip", "menu", "popup"}));
         QVERIFY(describe(rig.tray.lastMenu()).contains(QStringLiteral("toggle=Отменить")));
 
-        rig.state = VpnUiState::connected;
+        rig.state = VpnUiState::Connected;
         rig.run(rig.controller.refreshMenu(true));
         rig.run(rig.controller.refreshMenu());
         QTest::qWait(3 * fast.menuDebounce.count());
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QFETCH(QString, change);
         QFETCH(bool, rebuilt);
         TrayRig rig;
-        rig.state = VpnUiState::connected;
+        rig.state = VpnUiState::Connected;
         rig.endpoints = threeServers;
         rig.selected = QStringLiteral("a");
         rig.run(rig.controller.init());
@@ -301,7 +301,7 @@ private Q_SLOTS:
         TrayRig rig;
         rig.run(rig.controller.init());
         rig.tray.calls.clear();
-        rig.state = VpnUiState::failed;
+        rig.state = VpnUiState::Failed;
         rig.tray.pressLeft();
         QCOMPARE(rig.actions, QStringList{"show"});
         QTRY_COMPARE(rig.tray.menus().size(), 1);
@@ -312,9 +312,9 @@ private Q_SLOTS:
         TrayRig rig;
         rig.run(rig.controller.init());
         rig.tray.calls.clear();
-        rig.state = VpnUiState::connecting;
+        rig.state = VpnUiState::Connecting;
         rig.tray.whenIconSet = [&rig](const QString&) {
-            rig.state = VpnUiState::connected;
+            rig.state = VpnUiState::Connected;
             rig.tray.whenIconSet = nullptr;
         };
         rig.run(rig.controller.refreshMenu(true));
@@ -334,9 +334,9 @@ private Q_SLOTS:
         rig.tray.holdIcons = true;
         rig.tray.failNextIcon = true;
 
-        rig.state = VpnUiState::connecting;
+        rig.state = VpnUiState::Connecting;
         QCoro::Task<> first = rig.controller.refreshMenu(true);
-        rig.state = VpnUiState::connected;
+        rig.state = VpnUiState::Connected;
         QCoro::Task<> second = rig.controller.refreshMenu(true);
         QCOMPARE(rig.tray.iconsStarted - started, 1); // the second waits for the first
 
@@ -351,7 +351,7 @@ private Q_SLOTS:
         TrayRig rig;
         rig.run(rig.controller.init());
         rig.tray.failNextToolTip = true;
-        rig.state = VpnUiState::failed;
+        rig.state = VpnUiState::Failed;
         rig.run(rig.controller.refreshMenu(true));
         QCOMPARE(rig.tray.icons().last(), icon("tray_failed"));
         rig.tray.calls.clear();
@@ -363,7 +363,7 @@ private Q_SLOTS:
         TrayRig rig;
         rig.run(rig.controller.init());
         rig.tray.failNextMenu = true;
-        rig.state = VpnUiState::connected;
+        rig.state = VpnUiState::Connected;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, rig.run(rig.controller.refreshMenu(true)));
         rig.run(rig.controller.refreshMenu(true));
         QVERIFY(describe(rig.tray.lastMenu()).contains(QStringLiteral("toggle=Отключить")));
@@ -372,14 +372,14 @@ private Q_SLOTS:
     void closeActionIsReadFromTheStore_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<CloseAction>("action");
-        QTest::newRow("nothing stored") << QVariant() << CloseAction::ask;
-        QTest::newRow("ask") << QVariant("ask") << CloseAction::ask;
-        QTest::newRow("hide") << QVariant("hide") << CloseAction::hide;
-        QTest::newRow("exit") << QVariant("exit") << CloseAction::exit;
-        QTest::newRow("other case") << QVariant("Hide") << CloseAction::ask;
-        QTest::newRow("other text") << QVariant("minimize") << CloseAction::ask;
-        QTest::newRow("empty text") << QVariant("") << CloseAction::ask;
-        QTest::newRow("not a text") << QVariant(true) << CloseAction::ask;
+        QTest::newRow("nothing stored") << QVariant() << CloseAction::Ask;
+        QTest::newRow("ask") << QVariant("ask") << CloseAction::Ask;
+        QTest::newRow("hide") << QVariant("hide") << CloseAction::Hide;
+        QTest::newRow("exit") << QVariant("exit") << CloseAction::Exit;
+        QTest::newRow("other case") << QVariant("Hide") << CloseAction::Ask;
+        QTest::newRow("other text") << QVariant("minimize") << CloseAction::Ask;
+        QTest::newRow("empty text") << QVariant("") << CloseAction::Ask;
+        QTest::newRow("not a text") << QVariant(true) << CloseAction::Ask;
     }
 
     void closeActionIsReadFromTheStore() {
@@ -397,9 +397,9 @@ private Q_SLOTS:
     void closeActionIsStoredAsText_data() {
         QTest::addColumn<CloseAction>("action");
         QTest::addColumn<QString>("text");
-        QTest::newRow("ask") << CloseAction::ask << "ask";
-        QTest::newRow("hide") << CloseAction::hide << "hide";
-        QTest::newRow("exit") << CloseAction::exit << "exit";
+        QTest::newRow("ask") << CloseAction::Ask << "ask";
+        QTest::newRow("hide") << CloseAction::Hide << "hide";
+        QTest::newRow("exit") << CloseAction::Exit << "exit";
     }
 
     void closeActionIsStoredAsText() {

@@ -33,16 +33,16 @@ private Q_SLOTS:
     void iconsShipInTheResourcesInTheirStateColours_data() {
         QTest::addColumn<VpnUiState>("state");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("idle") << VpnUiState::idle << QColor(0x8B, 0x92, 0x9A);
-        QTest::newRow("connecting") << VpnUiState::connecting << QColor(0xE6, 0xA7, 0x00);
-        QTest::newRow("connected") << VpnUiState::connected << QColor(0x2B, 0xB6, 0x73);
-        QTest::newRow("failed") << VpnUiState::failed << QColor(0xE0, 0x45, 0x45);
+        QTest::newRow("idle") << VpnUiState::Idle << QColor(0x8B, 0x92, 0x9A);
+        QTest::newRow("connecting") << VpnUiState::Connecting << QColor(0xE6, 0xA7, 0x00);
+        QTest::newRow("connected") << VpnUiState::Connected << QColor(0x2B, 0xB6, 0x73);
+        QTest::newRow("failed") << VpnUiState::Failed << QColor(0xE0, 0x45, 0x45);
     }
 
     void iconsShipInTheResourcesInTheirStateColours() {
         QFETCH(VpnUiState, state);
         QFETCH(QColor, colour);
-        const QIcon icon(QStringLiteral(":/") + _trayIconAsset(state));
+        const QIcon icon(QStringLiteral(":/") + trayIconAsset(state));
         QVERIFY(!icon.isNull());
         for (int size : {16, 32}) {
             QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
@@ -57,13 +57,13 @@ private Q_SLOTS:
     void withoutANotificationAreaEverythingStillAnswers() {
         SystemTrayIcon tray;
         QVERIFY(!tray.available()); // the offscreen platform has none
-        waitForTask(tray.setIcon(_trayIconAsset(VpnUiState::connected)));
+        waitForTask(tray.setIcon(trayIconAsset(VpnUiState::Connected)));
         waitForTask(tray.setToolTip(QStringLiteral("Kiv · подключено")));
         waitForTask(tray.setContextMenu(menuOf(QStringLiteral("Отключить"))));
         waitForTask(tray.destroy());
         QVERIFY(!tray.menu());
         waitForTask(tray.popUpContextMenu());
-        waitForTask(tray.setIcon(_trayIconAsset(VpnUiState::idle)));
+        waitForTask(tray.setIcon(trayIconAsset(VpnUiState::Idle)));
     }
 
     void unreadableIconFails() {

@@ -41,7 +41,7 @@ class RoutingStateTest : public QObject {
 private Q_SLOTS:
     void defaultStateIsWhitelistWithNothingChosen() {
         const RoutingState state;
-        QCOMPARE(state.mode, ProxyMode::whitelist);
+        QCOMPARE(state.mode, ProxyMode::Whitelist);
         QVERIFY(state.alwaysPresets.isEmpty() && state.neverPresets.isEmpty());
         QVERIFY(state.alwaysDomainGroups.empty() && state.neverDomainGroups.empty());
         QVERIFY(state.proxyDomains(KivProfile{}).isEmpty());
@@ -78,13 +78,13 @@ private Q_SLOTS:
             << whitelist << true << QStringList{QStringLiteral("a.example")};
 
         RoutingState blacklist = whitelist;
-        blacklist.mode = ProxyMode::blacklist;
+        blacklist.mode = ProxyMode::Blacklist;
         blacklist.alwaysPresets = {QStringLiteral("x")};
         QTest::newRow("blacklist is the never side only")
             << blacklist << true << QStringList{QStringLiteral("b.example")};
 
         RoutingState neverOnly;
-        neverOnly.mode = ProxyMode::blacklist;
+        neverOnly.mode = ProxyMode::Blacklist;
         neverOnly.neverDomainGroups = {
             group(QStringLiteral("n"), {QStringLiteral("n.example")}, true, QStringLiteral("direct"))};
         QTest::newRow("blacklist with never groups and no always groups")
@@ -97,7 +97,7 @@ private Q_SLOTS:
             << presets << true << QStringList{QStringLiteral("a.example")};
 
         RoutingState neverPresets;
-        neverPresets.mode = ProxyMode::blacklist;
+        neverPresets.mode = ProxyMode::Blacklist;
         neverPresets.neverPresets = {QStringLiteral("z")};
         QTest::newRow("blacklist presets without entries send every profile domain direct")
             << neverPresets << false
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(state.effectiveNeverPresets().values(), QStringList{QStringLiteral("direct")});
         QCOMPARE(RoutingRules::routingPresetsForConfig(state).values(),
                  QStringList{QStringLiteral("telegram")});
-        state.mode = ProxyMode::blacklist;
+        state.mode = ProxyMode::Blacklist;
         QCOMPARE(RoutingRules::routingPresetsForConfig(state).values(),
                  QStringList{QStringLiteral("direct")});
     }
@@ -138,10 +138,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("preset");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("whitelist, nothing but discord") << int(ProxyMode::whitelist) << "discord" << true;
-        QTest::newRow("whitelist, nothing but telegram") << int(ProxyMode::whitelist) << "telegram" << false;
-        QTest::newRow("blacklist, nothing at all") << int(ProxyMode::blacklist) << "" << true;
-        QTest::newRow("whitelist, a domain") << int(ProxyMode::whitelist) << "x" << true;
+        QTest::newRow("whitelist, nothing but discord") << int(ProxyMode::Whitelist) << "discord" << true;
+        QTest::newRow("whitelist, nothing but telegram") << int(ProxyMode::Whitelist) << "telegram" << false;
+        QTest::newRow("blacklist, nothing at all") << int(ProxyMode::Blacklist) << "" << true;
+        QTest::newRow("whitelist, a domain") << int(ProxyMode::Whitelist) << "x" << true;
     }
 
     void hasWhitelistTraffic() {

@@ -62,7 +62,7 @@ const QList<Scene> scenes = {
     {"home-connected", loggedIn,
      [](ScreenRig& rig) {
          if (!rig.click("powerButton") ||
-             !QTest::qWaitFor([&] { return rig.home().state() == VpnUiState::connected; }))
+             !QTest::qWaitFor([&] { return rig.home().state() == VpnUiState::Connected; }))
              return false;
          QTest::qWait(1100); // the session clock shows a second
          return true;
@@ -71,7 +71,7 @@ const QList<Scene> scenes = {
      [](ScreenRig& rig) {
          rig.tunnel->startFailure = QStringLiteral("sing-box.exe не найден рядом с программой");
          return rig.click("powerButton") &&
-                QTest::qWaitFor([&] { return rig.home().state() == VpnUiState::failed; });
+                QTest::qWaitFor([&] { return rig.home().state() == VpnUiState::Failed; });
      }},
     {"home-zombie", loggedIn,
      [](ScreenRig& rig) {

@@ -24,10 +24,10 @@ const QList<TrayEndpoint> servers = {{QStringLiteral("nl-1"), QStringLiteral("Н
                                      {QStringLiteral("de-1"), QStringLiteral("Германия · Франкфурт")},
                                      {QStringLiteral("fi-1"), QStringLiteral("Финляндия · Хельсинки")}};
 
-const QList<std::pair<const char*, VpnUiState>> states = {{"idle", VpnUiState::idle},
-                                                          {"connecting", VpnUiState::connecting},
-                                                          {"connected", VpnUiState::connected},
-                                                          {"failed", VpnUiState::failed}};
+const QList<std::pair<const char*, VpnUiState>> states = {{"idle", VpnUiState::Idle},
+                                                          {"connecting", VpnUiState::Connecting},
+                                                          {"connected", VpnUiState::Connected},
+                                                          {"failed", VpnUiState::Failed}};
 
 QImage topRightCorner(QSize size) {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     }
 
     SystemTrayIcon tray;
-    VpnUiState state = VpnUiState::idle;
+    VpnUiState state = VpnUiState::Idle;
     KivTrayController controller(
         tray, {.getState = [&] { return state; },
                .getEndpoints = [] { return servers; },

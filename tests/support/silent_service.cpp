@@ -1,11 +1,11 @@
 #include "silent_service.h"
 
 SilentService::SilentService(Silence silence) {
-    if (silence == Silence::neverConnects)
+    if (silence == Silence::NeverConnects)
         m_server.setListenBacklogSize(0);
     if (!m_server.listen(QHostAddress::LocalHost, 0))
         return;
-    if (silence == Silence::neverAnswers) {
+    if (silence == Silence::NeverAnswers) {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 // Read and forget, so the client's request is sent in full.

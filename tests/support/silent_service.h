@@ -13,9 +13,9 @@ public:
     enum class Silence {
         // Connections never complete: the listen queue is full and nothing is accepted, so the system
         // drops every further connection request, as a black hole drops the packets.
-        neverConnects,
+        NeverConnects,
         // Connections complete and the request is read, but no byte ever comes back.
-        neverAnswers,
+        NeverAnswers,
     };
 
     explicit SilentService(Silence silence);

@@ -53,7 +53,7 @@ qint64 RoadRig::connect() {
     if (!QTest::qWaitFor([this] { return !home->booting(); }))
         return 0;
     home->pressPower();
-    if (!QTest::qWaitFor([this] { return home->state() == VpnUiState::connected; }, 15000))
+    if (!QTest::qWaitFor([this] { return home->state() == VpnUiState::Connected; }, 15000))
         return 0;
     return fixture.engineStarts().value(0).pid;
 }

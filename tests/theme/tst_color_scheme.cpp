@@ -49,12 +49,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         PreferenceStore store(dir.filePath(QStringLiteral("p.json")));
         KivThemeController theme(store);
-        theme.setPreference(KivThemePreference::light);
+        theme.setPreference(KivThemePreference::Light);
         KivPalette palette(theme, [] { return false; });
         QCOMPARE(palette.surface(), kivLightTheme().color(KivColorScheme::Surface));
 
         QSignalSpy frames(&palette, &KivPalette::changed);
-        theme.setPreference(KivThemePreference::dark);
+        theme.setPreference(KivThemePreference::Dark);
         QVERIFY(palette.dark());
         QTRY_COMPARE(palette.surface(), kivDarkTheme().color(KivColorScheme::Surface));
         QVERIFY2(frames.count() > 2, "the change should pass through intermediate colours");

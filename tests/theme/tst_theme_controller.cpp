@@ -27,11 +27,11 @@ private Q_SLOTS:
     void automaticModeFollowsTheNightBoundaries_data() {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<int>("mode");
-        QTest::newRow("21:59 day") << at(21, 59, 59) << int(KivThemeMode::light);
-        QTest::newRow("22:00 night") << at(22, 0) << int(KivThemeMode::dark);
-        QTest::newRow("06:59 night") << at(6, 59, 59) << int(KivThemeMode::dark);
-        QTest::newRow("07:00 day") << at(7, 0) << int(KivThemeMode::light);
-        QTest::newRow("00:00 night") << at(0, 0) << int(KivThemeMode::dark);
+        QTest::newRow("21:59 day") << at(21, 59, 59) << int(KivThemeMode::Light);
+        QTest::newRow("22:00 night") << at(22, 0) << int(KivThemeMode::Dark);
+        QTest::newRow("06:59 night") << at(6, 59, 59) << int(KivThemeMode::Dark);
+        QTest::newRow("07:00 day") << at(7, 0) << int(KivThemeMode::Light);
+        QTest::newRow("00:00 night") << at(0, 0) << int(KivThemeMode::Dark);
     }
 
     void automaticModeFollowsTheNightBoundaries() {
@@ -48,8 +48,8 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("before");
         QTest::addColumn<QDateTime>("after");
         QTest::addColumn<int>("modeAfter");
-        QTest::newRow("evening") << at(21, 59) << at(22, 0) << int(KivThemeMode::dark);
-        QTest::newRow("morning") << at(6, 59) << at(7, 0) << int(KivThemeMode::light);
+        QTest::newRow("evening") << at(21, 59) << at(22, 0) << int(KivThemeMode::Dark);
+        QTest::newRow("morning") << at(6, 59) << at(7, 0) << int(KivThemeMode::Light);
     }
 
     void theMinuteCheckSwitchesAtTheBoundary() {
@@ -74,13 +74,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("preference");
         QTest::addColumn<int>("mode");
-        QTest::newRow("light") << "light" << int(KivThemePreference::light) << int(KivThemeMode::light);
-        QTest::newRow("dark") << "dark" << int(KivThemePreference::dark) << int(KivThemeMode::dark);
-        QTest::newRow("system") << "system" << int(KivThemePreference::system) << int(KivThemeMode::system);
-        QTest::newRow("empty") << "" << int(KivThemePreference::system) << int(KivThemeMode::system);
-        QTest::newRow("capitalised") << "Dark" << int(KivThemePreference::system)
-                                     << int(KivThemeMode::system);
-        QTest::newRow("missing") << QString() << int(KivThemePreference::system) << int(KivThemeMode::system);
+        QTest::newRow("light") << "light" << int(KivThemePreference::Light) << int(KivThemeMode::Light);
+        QTest::newRow("dark") << "dark" << int(KivThemePreference::Dark) << int(KivThemeMode::Dark);
+        QTest::newRow("system") << "system" << int(KivThemePreference::System) << int(KivThemeMode::System);
+        QTest::newRow("empty") << "" << int(KivThemePreference::System) << int(KivThemeMode::System);
+        QTest::newRow("capitalised") << "Dark" << int(KivThemePreference::System)
+                                     << int(KivThemeMode::System);
+        QTest::newRow("missing") << QString() << int(KivThemePreference::System) << int(KivThemeMode::System);
     }
 
     void storedValueSelectsThePreference() {
@@ -103,11 +103,11 @@ private Q_SLOTS:
         theme.load();
         QSignalSpy changes(&theme, &KivThemeController::modeChanged);
 
-        theme.setPreference(KivThemePreference::automatic);
+        theme.setPreference(KivThemePreference::Automatic);
 
         QCOMPARE(PreferenceStore(prefsPath()).text(QStringLiteral("kiv_theme_preference")),
                  QStringLiteral("auto"));
-        QCOMPARE(theme.mode(), KivThemeMode::light);
+        QCOMPARE(theme.mode(), KivThemeMode::Light);
         QCOMPARE(changes.count(), 0);
     }
 
@@ -116,8 +116,8 @@ private Q_SLOTS:
         KivThemeController theme(store, [] { return at(23, 30); });
         theme.load();
         QSignalSpy changes(&theme, &KivThemeController::modeChanged);
-        theme.setPreference(KivThemePreference::automatic);
-        QCOMPARE(theme.mode(), KivThemeMode::dark);
+        theme.setPreference(KivThemePreference::Automatic);
+        QCOMPARE(theme.mode(), KivThemeMode::Dark);
         QCOMPARE(changes.count(), 1);
     }
 };

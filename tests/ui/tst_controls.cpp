@@ -112,12 +112,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<bool>("spinning");
-        QTest::newRow("idle") << int(VpnUiState::idle) << "Подключить" << QColor(0x8B, 0x92, 0x9A) << false;
-        QTest::newRow("connecting") << int(VpnUiState::connecting) << "Отменить" << QColor(0xE6, 0xA7, 0x00)
+        QTest::newRow("idle") << int(VpnUiState::Idle) << "Подключить" << QColor(0x8B, 0x92, 0x9A) << false;
+        QTest::newRow("connecting") << int(VpnUiState::Connecting) << "Отменить" << QColor(0xE6, 0xA7, 0x00)
                                     << true;
-        QTest::newRow("connected") << int(VpnUiState::connected) << "Отключить" << QColor(0x2B, 0xB6, 0x73)
+        QTest::newRow("connected") << int(VpnUiState::Connected) << "Отключить" << QColor(0x2B, 0xB6, 0x73)
                                    << false;
-        QTest::newRow("failed") << int(VpnUiState::failed) << "Повторить" << QColor(0xE0, 0x45, 0x45)
+        QTest::newRow("failed") << int(VpnUiState::Failed) << "Повторить" << QColor(0xE0, 0x45, 0x45)
                                 << false;
     }
     void powerButtonFollowsTheState() {
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QFETCH(bool, spinning);
         // Start from the other end so every row also shows the change from one state to the next.
         ControlView control(QStringLiteral("PowerConnectButton"),
-                            {{QStringLiteral("vpnState"), int(VpnUiState::failed) - state}});
+                            {{QStringLiteral("vpnState"), int(VpnUiState::Failed) - state}});
         QVERIFY(control.exposed);
         QQuickItem* button = control.root();
         button->setProperty("vpnState", state);

@@ -154,7 +154,7 @@ private Q_SLOTS:
                  QStringLiteral("Сменить ключ «ABCD2345» на «Работа»?"));
         QVERIFY(rig.click("confirmYes"));
         QTRY_COMPARE(textOf(rig.find("displayName")), QStringLiteral("Работа"));
-        QTRY_COMPARE(rig.home().state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home().state(), VpnUiState::Connected);
     }
 
     void cancellingOrDismissingTheKeyDialogChangesNothing_data() {
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(rig.click("closeHide"));
 
         QTRY_VERIFY(!rig.window()->isVisible());
-        QCOMPARE(waitForTask(loadCloseAction(rig.prefs)), CloseAction::hide);
+        QCOMPARE(waitForTask(loadCloseAction(rig.prefs)), CloseAction::Hide);
         rig.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(rig.window()));
         QVERIFY(!rig.window()->close());
@@ -217,7 +217,7 @@ private Q_SLOTS:
         rig.savedKey(QStringLiteral("ABCD2345"));
         QVERIFY(rig.start());
         QVERIFY(rig.click("powerButton"));
-        QTRY_COMPARE(rig.home().state(), VpnUiState::connected);
+        QTRY_COMPARE(rig.home().state(), VpnUiState::Connected);
         rig.tunnel->stopGates.hold = true;
 
         QVERIFY(!rig.window()->close());

@@ -121,7 +121,7 @@ private Q_SLOTS:
 
     void settingsRowsReachTheState() {
         QVERIFY(click(QStringLiteral("theme_dark")));
-        QCOMPARE(m_rig->theme.preference(), KivThemePreference::dark);
+        QCOMPARE(m_rig->theme.preference(), KivThemePreference::Dark);
         QVERIFY(item(QStringLiteral("theme_dark"))->property("checked").toBool());
 
         QVERIFY(item(QStringLiteral("server_s2"))->property("checked").toBool());
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig->endpointChanges, QStringList{"s3"});
 
         QVERIFY(click(QStringLiteral("mode_blacklist")));
-        QCOMPARE(m_rig->page->routing().mode, ProxyMode::blacklist);
+        QCOMPARE(m_rig->page->routing().mode, ProxyMode::Blacklist);
 
         QVERIFY(type(QStringLiteral("alwaysDomainField"), QStringLiteral("new.example")));
         QVERIFY(click(QStringLiteral("alwaysAddDomain")));

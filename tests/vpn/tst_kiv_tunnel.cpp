@@ -20,7 +20,7 @@ struct Rig {
         : tools(fixture.paths().environment),
           tunnel(fixture.paths(), tools, QStringLiteral("api.kiv.example"), test::fastEngineTiming()) {}
     QCoro::Task<> start(const QStringList& domains = {QStringLiteral("example.com")}) {
-        return tunnel.start(domains, test::sampleEndpoint(), ProxyMode::whitelist, OrderedStringSet());
+        return tunnel.start(domains, test::sampleEndpoint(), ProxyMode::Whitelist, OrderedStringSet());
     }
     ProcessToolRunner tools;
     KivTunnel tunnel;

@@ -78,7 +78,7 @@ private Q_SLOTS:
         // Stored compactly with Cyrillic as itself, and read back as the same groups.
         const QString stored = *store.text(QStringLiteral("routing_always_domain_groups_v1"));
         QVERIFY(stored.startsWith(QStringLiteral("[{\"id\":\"first\",\"label\":\"Первая\",")));
-        QCOMPARE(RoutingPrefs::_loadGroupsFromPrefs(store, QStringLiteral("routing_always_domain_groups_v1")),
+        QCOMPARE(RoutingPrefs::loadGroupsFromPrefs(store, QStringLiteral("routing_always_domain_groups_v1")),
                  state.alwaysDomainGroups);
     }
 
@@ -145,9 +145,9 @@ private Q_SLOTS:
     void modeIsBlacklistOnlyWhenSpelledExactly_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("mode");
-        QTest::newRow("blacklist") << "blacklist" << int(ProxyMode::blacklist);
-        QTest::newRow("capital B") << "Blacklist" << int(ProxyMode::whitelist);
-        QTest::newRow("other") << "everything" << int(ProxyMode::whitelist);
+        QTest::newRow("blacklist") << "blacklist" << int(ProxyMode::Blacklist);
+        QTest::newRow("capital B") << "Blacklist" << int(ProxyMode::Whitelist);
+        QTest::newRow("other") << "everything" << int(ProxyMode::Whitelist);
     }
 
     void modeIsBlacklistOnlyWhenSpelledExactly() {
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(writes[0].contains("legacy:always:custom"));
 
         RoutingState state = RoutingPrefs::load(store, std::nullopt);
-        state.mode = ProxyMode::blacklist;
+        state.mode = ProxyMode::Blacklist;
         state.neverPresets = {QStringLiteral("n")};
         writes.clear();
         RoutingPrefs::save(store, state);
@@ -193,7 +193,7 @@ private Q_SLOTS:
     void restoreWithoutClientDefaultsChangesOnlyThePresets() {
         PreferenceStore store(path());
         RoutingState state;
-        state.mode = ProxyMode::blacklist;
+        state.mode = ProxyMode::Blacklist;
         state.neverPresets = {"n"};
         state.alwaysPresets = {"old"};
         state.alwaysDomainGroups = {
@@ -224,7 +224,7 @@ private Q_SLOTS:
     void saveThenLoadGivesAnEqualState() {
         PreferenceStore store(path());
         RoutingState state;
-        state.mode = ProxyMode::blacklist;
+        state.mode = ProxyMode::Blacklist;
         state.alwaysPresets = {"y", "x"};
         state.neverPresets = {"n"};
         state.alwaysDomainGroups = {RoutingDomainGroup{

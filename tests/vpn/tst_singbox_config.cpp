@@ -83,13 +83,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("goldenFile");
 
         QTest::newRow("whitelist, telegram, address host, secret")
-            << "de-fra-1" << int(ProxyMode::whitelist)
+            << "de-fra-1" << int(ProxyMode::Whitelist)
             << QStringList{"HTTPS://User@WWW.Example.COM:8443/path?q#f", "www.example.com", "  ",
                            "youtube.com"}
             << QStringList{"telegram"} << true << "s3cr3t"
             << "singbox-whitelist.json";
         QTest::newRow("blacklist, discord, named host")
-            << "nl-ams-1" << int(ProxyMode::blacklist)
+            << "nl-ams-1" << int(ProxyMode::Blacklist)
             << QStringList{"Gosuslugi.RU.", "vk.com", "sberbank.ru", "vk.com/feed"} << QStringList{"discord"}
             << false << ""
             << "singbox-blacklist.json";
@@ -121,11 +121,11 @@ private Q_SLOTS:
 
         const QStringList tail{"sniff", "hijack-dns", "quic", "private"};
         QTest::newRow("whitelist, nothing chosen")
-            << int(ProxyMode::whitelist) << QStringList{} << QStringList{"custom"}
+            << int(ProxyMode::Whitelist) << QStringList{} << QStringList{"custom"}
             << QStringList{"direct:api.kiv.example", "ipv6", "sniff", "hijack-dns", "quic", "private"}
             << "direct" << QStringList{};
         QTest::newRow("whitelist, domains normalised once")
-            << int(ProxyMode::whitelist)
+            << int(ProxyMode::Whitelist)
             << QStringList{"b.example", "HTTP://A.Example/x", "a.example:443", "bad host"} << QStringList{}
             << QStringList{"direct:api.kiv.example",
                            "ipv6",
@@ -137,7 +137,7 @@ private Q_SLOTS:
                            "proxy:b.example"}
             << "direct" << QStringList{"a.example", "b.example"};
         QTest::newRow("whitelist, discord named in the list")
-            << int(ProxyMode::whitelist) << QStringList{"zz.example", "cdn.discordapp.com"} << QStringList{}
+            << int(ProxyMode::Whitelist) << QStringList{"zz.example", "cdn.discordapp.com"} << QStringList{}
             << QStringList{"direct:api.kiv.example",
                            "ipv6",
                            "discord",
@@ -177,7 +177,7 @@ private Q_SLOTS:
                            "updates.discord.com",
                            "zz.example"};
         QTest::newRow("blacklist, neither service kept out")
-            << int(ProxyMode::blacklist) << QStringList{"vk.com", "Ya.ru"} << QStringList{"direct"}
+            << int(ProxyMode::Blacklist) << QStringList{"vk.com", "Ya.ru"} << QStringList{"direct"}
             << QStringList{"direct:api.kiv.example",
                            "ipv6",
                            "direct:vk.com",
@@ -189,11 +189,11 @@ private Q_SLOTS:
                            "private"}
             << "proxy" << QStringList{};
         QTest::newRow("blacklist, discord preset kept out")
-            << int(ProxyMode::blacklist) << QStringList{} << QStringList{"discord"}
+            << int(ProxyMode::Blacklist) << QStringList{} << QStringList{"discord"}
             << QStringList{"direct:api.kiv.example", "ipv6", "telegram", "hijack-dns", "quic", "private"}
             << "proxy" << QStringList{};
         QTest::newRow("blacklist, both services in the list, names not added")
-            << int(ProxyMode::blacklist) << QStringList{"t.me", "discord.gg"} << QStringList{}
+            << int(ProxyMode::Blacklist) << QStringList{"t.me", "discord.gg"} << QStringList{}
             << QStringList{"direct:api.kiv.example",
                            "ipv6",
                            "direct:discord.gg",
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QFETCH(QString, excluded);
         KivEndpoint endpoint;
         endpoint.host = host;
-        const Json tun = buildFor({}, ProxyMode::whitelist, {}, endpoint, tunDnsMode)["inbounds"][0];
+        const Json tun = buildFor({}, ProxyMode::Whitelist, {}, endpoint, tunDnsMode)["inbounds"][0];
         QCOMPARE(::keys(tun), keys);
         if (!excluded.isEmpty())
             QCOMPARE(texts(tun["route_exclude_address"]), QStringList{excluded});
@@ -264,7 +264,7 @@ private Q_SLOTS:
         KivEndpoint endpoint;
         endpoint.host = QStringLiteral("h.example");
         endpoint.port = 8443;
-        const Json proxy = buildFor({}, ProxyMode::whitelist, {}, endpoint)["outbounds"][0];
+        const Json proxy = buildFor({}, ProxyMode::Whitelist, {}, endpoint)["outbounds"][0];
         QVERIFY(proxy["server_port"].is_number_integer());
         QCOMPARE(proxy["server_port"].get<int>(), 8443);
         QCOMPARE(text(proxy["flow"]), QString());
@@ -275,10 +275,10 @@ private Q_SLOTS:
     void controlApiCarriesSecretOnlyWhenGiven() {
         const KivEndpoint endpoint;
         const Json open =
-            SingboxConfigBuilder::build({}, endpoint, ProxyMode::whitelist, {}, false, serviceHost);
+            SingboxConfigBuilder::build({}, endpoint, ProxyMode::Whitelist, {}, false, serviceHost);
         QCOMPARE(open["experimental"].dump(),
                  std::string(R"({"clash_api":{"external_controller":"127.0.0.1:9090"}})"));
-        const Json locked = SingboxConfigBuilder::build({}, endpoint, ProxyMode::whitelist, {}, false,
+        const Json locked = SingboxConfigBuilder::build({}, endpoint, ProxyMode::Whitelist, {}, false,
                                                         serviceHost, QStringLiteral("k"));
         QCOMPARE(locked["experimental"].dump(),
                  std::string(R"({"clash_api":{"external_controller":"127.0.0.1:9090","secret":"k"}})"));
