@@ -7,11 +7,11 @@ CircleButton {
     id: power
     objectName: "powerConnectButton"
 
-    // The connection state in the order of VpnUiState: idle, connecting, connected, failed.
-    property int vpnState: 0
+    // The connection state; the lists below are in the order of its keys.
+    property int vpnState: VpnUi.Idle
 
-    readonly property bool _connecting: vpnState === 1
-    readonly property bool _connected: vpnState === 2
+    readonly property bool _connecting: vpnState === VpnUi.Connecting
+    readonly property bool _connected: vpnState === VpnUi.Connected
     readonly property color _stateColor: ["#8B929A", "#E6A700", "#2BB673", "#E04545"][vpnState]
 
     label: ["Подключить", "Отменить", "Отключить", "Повторить"][vpnState]

@@ -12,11 +12,8 @@ Page {
     required property HomePageState home
     background: Rectangle { color: KivPalette.surface }
 
+    // In the order of the connection state's keys (VpnUi).
     readonly property var stateColors: ["#8B929A", "#E6A700", "#2BB673", "#E04545"]
-    readonly property int idle: 0
-    readonly property int connecting: 1
-    readonly property int connected: 2
-    readonly property int failed: 3
 
     header: ToolBar {
         Material.background: KivPalette.surface
@@ -89,7 +86,7 @@ Page {
                 textFormat: Text.PlainText
                 text: page.home.status
                 font.pixelSize: 17
-                color: page.home.state === page.idle ? KivPalette.onSurfaceVariant
+                color: page.home.state === VpnUi.Idle ? KivPalette.onSurfaceVariant
                                                      : page.stateColors[page.home.state]
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
@@ -107,7 +104,7 @@ Page {
                 visible: page.home.failureDetailShown
                 text: page.home.detail
                 font.pixelSize: 12
-                color: page.stateColors[page.failed]
+                color: page.stateColors[VpnUi.Failed]
                 wrapMode: Text.Wrap
                 maximumLineCount: 4
                 elide: Text.ElideRight
@@ -137,7 +134,7 @@ Page {
                 text: "Нажми ещё раз, чтобы отменить"
                 font.pixelSize: 12
                 color: KivPalette.onSurfaceVariant
-                opacity: page.home.state === page.connecting ? 1 : 0
+                opacity: page.home.state === VpnUi.Connecting ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 180 } }
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true

@@ -69,7 +69,7 @@ class HomePageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The connection controller is the application's.")
-    Q_PROPERTY(int state READ stateIndex NOTIFY stateChanged)
+    Q_PROPERTY(VpnUi::State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString detail READ detail NOTIFY detailChanged)
     Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
@@ -112,7 +112,6 @@ public:
     QCoro::Task<> waitUntilStopped() { return m_desktop.waitUntilStopped(); }
 
     // What the screen reads.
-    int stateIndex() const { return static_cast<int>(m_state); }
     VpnUiState state() const { return m_state; }
     QString status() const { return m_status; }
     QString detail() const { return m_detail; }

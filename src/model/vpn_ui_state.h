@@ -1,15 +1,24 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+namespace VpnUi {
+Q_NAMESPACE
 
 // The connection state every view and the tray show. The order matters: views and the tray icon choose by
 // position.
-enum class VpnUiState {
+enum class State {
     Idle,       // nothing running, no tunnel
     Connecting, // a connect, reconnect, disconnect or emergency reset is running
     Connected,  // tunnel up
     Failed,     // the last operation failed
 };
+Q_ENUM_NS(State)
+
+} // namespace VpnUi
+
+using VpnUiState = VpnUi::State;
 
 inline QString vpnUiStateName(VpnUiState state) {
     switch (state) {

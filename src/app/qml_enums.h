@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/vpn_ui_state.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The model's enums as QML sees them: VpnUi.Idle, VpnUi.Connecting, VpnUi.Connected, VpnUi.Failed.
+namespace VpnUiForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(VpnUi)
+QML_NAMED_ELEMENT(VpnUi)
+} // namespace VpnUiForeign
