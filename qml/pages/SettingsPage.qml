@@ -22,8 +22,8 @@ Page {
         { value: "auto", text: "Авто (22:00–07:00)" }
     ]
     readonly property var modeChoices: [
-        { value: "whitelist", text: "Только выбранное", icon: "qrc:/assets/icons/filter.svg" },
-        { value: "blacklist", text: "Всё, кроме", icon: "qrc:/assets/icons/globe.svg" }
+        { value: Routing.Whitelist, name: "whitelist", text: "Только выбранное", icon: "qrc:/assets/icons/filter.svg" },
+        { value: Routing.Blacklist, name: "blacklist", text: "Всё, кроме", icon: "qrc:/assets/icons/globe.svg" }
     ]
 
     background: Rectangle { color: KivPalette.surface }
@@ -149,7 +149,7 @@ Page {
                             id: segment
                             required property var modelData
                             required property int index
-                            objectName: "mode_" + modelData.value
+                            objectName: "mode_" + modelData.name
                             checkable: true
                             checked: page.pageState.mode === modelData.value
                             ButtonGroup.group: modeGroup

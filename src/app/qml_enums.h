@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/proxy_mode.h"
 #include "model/vpn_ui_state.h"
 
 #include <QObject>
@@ -11,3 +12,10 @@ Q_NAMESPACE
 QML_FOREIGN_NAMESPACE(VpnUi)
 QML_NAMED_ELEMENT(VpnUi)
 } // namespace VpnUiForeign
+
+// Routing.Whitelist, Routing.Blacklist.
+namespace RoutingForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(Routing)
+QML_NAMED_ELEMENT(Routing)
+} // namespace RoutingForeign

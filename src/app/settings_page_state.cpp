@@ -72,10 +72,6 @@ QString SettingsPageState::resolvedServerTitle() const {
     return server ? server->title : QString();
 }
 
-QString SettingsPageState::modeName() const {
-    return proxyModeName(m_routing.mode);
-}
-
 QString SettingsPageState::modeExplanation() const {
     return m_routing.mode == ProxyMode::Whitelist ? texts::settings::whitelistExplanation
                                                  : texts::settings::blacklistExplanation;
@@ -95,15 +91,14 @@ void SettingsPageState::selectServer(const QString& id) {
         m_args.onEndpointChanged(id);
 }
 
-void SettingsPageState::setMode(const QString& name) {
-    std::optional<ProxyMode> mode;
-    for (const ProxyMode known : {ProxyMode::Whitelist, ProxyMode::Blacklist})
-        if (proxyModeName(known) == name)
-            mode = known;
-    // Choosing the segment already selected changes nothing, so it sends nothing either.
-    if (!mode || *mode == m_routing.mode)
+void SettingsPageState::setMode(Routing::Mode mode) {
+    // A number from QML that is no mode is refused.
+    if (mode != ProxyMode::Whitelist && mode != ProxyMode::Blacklist)
         return;
-    m_routing.mode = *mode;
+    // Choosing the segment already selected changes nothing, so it sends nothing either.
+    if (mode == m_routing.mode)
+        return;
+    m_routing.mode = mode;
     redraw();
     emit();
 }

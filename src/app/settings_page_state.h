@@ -36,7 +36,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(QVariantList servers READ servers NOTIFY serversChanged)
     Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY resolvedServerIdChanged)
     Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY resolvedServerTitleChanged)
-    Q_PROPERTY(QString mode READ modeName NOTIFY modeChanged)
+    Q_PROPERTY(Routing::Mode mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(QString modeExplanation READ modeExplanation NOTIFY modeExplanationChanged)
     Q_PROPERTY(QVariantMap alwaysSide READ alwaysSide NOTIFY alwaysSideChanged)
     Q_PROPERTY(QVariantMap neverSide READ neverSide NOTIFY neverSideChanged)
@@ -67,7 +67,7 @@ public:
     QVariantList servers() const;
     QString resolvedServerId() const;
     QString resolvedServerTitle() const;
-    QString modeName() const;
+    Routing::Mode mode() const { return m_routing.mode; }
     QString modeExplanation() const;
     QVariantMap alwaysSide() const { return domainGroupsEditor(true); }
     QVariantMap neverSide() const { return domainGroupsEditor(false); }
@@ -91,7 +91,7 @@ public:
     Q_INVOKABLE void changeKey();
     Q_INVOKABLE void emergencyReset();
     Q_INVOKABLE void selectServer(const QString& id);
-    Q_INVOKABLE void setMode(const QString& name);
+    Q_INVOKABLE void setMode(Routing::Mode mode);
     Q_INVOKABLE void restore();
     Q_INVOKABLE void addDomain(bool always);
     Q_INVOKABLE void setTargetGroup(bool always, const QString& id);

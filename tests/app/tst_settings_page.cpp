@@ -166,16 +166,16 @@ private Q_SLOTS:
     void modeSelectorSendsTheNewMode() {
         Rig rig;
         rig.open(std::nullopt, twoSides());
-        QCOMPARE(rig.page->modeName(), QStringLiteral("whitelist"));
+        QCOMPARE(rig.page->mode(), ProxyMode::Whitelist);
         QCOMPARE(rig.page->modeExplanation(), QStringLiteral("В VPN только «всегда». Остальное — напрямую."));
-        rig.page->setMode(QStringLiteral("blacklist"));
+        rig.page->setMode(ProxyMode::Blacklist);
         QCOMPARE(rig.page->modeExplanation(), QStringLiteral("В VPN почти всё. «Никогда» идёт напрямую."));
         QCOMPARE(rig.sent.size(), std::size_t(1));
         QCOMPARE(rig.sent.back().mode, ProxyMode::Blacklist);
         QCOMPARE(rig.sent.back().alwaysDomainGroups, twoSides().alwaysDomainGroups);
-        // The segment already selected, or an unknown name, changes nothing.
-        rig.page->setMode(QStringLiteral("blacklist"));
-        rig.page->setMode(QStringLiteral("everything"));
+        // The segment already selected, or a number that is no mode, changes nothing.
+        rig.page->setMode(ProxyMode::Blacklist);
+        rig.page->setMode(static_cast<ProxyMode>(7));
         QCOMPARE(rig.sent.size(), std::size_t(1));
     }
 
@@ -501,9 +501,9 @@ private Q_SLOTS:
         Announcements announcements(*rig.page);
 
         if (action == QLatin1String("mode"))
-            rig.page->setMode(QStringLiteral("blacklist"));
+            rig.page->setMode(ProxyMode::Blacklist);
         else if (action == QLatin1String("same mode"))
-            rig.page->setMode(QStringLiteral("whitelist"));
+            rig.page->setMode(ProxyMode::Whitelist);
         else if (action == QLatin1String("server"))
             rig.page->selectServer(QStringLiteral("s3"));
         else if (action == QLatin1String("same server"))
@@ -541,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QVERIFY(rig.sent.empty());
         // It travels with the next change that is sent.
-        rig.page->setMode(QStringLiteral("blacklist"));
+        rig.page->setMode(ProxyMode::Blacklist);
         QCOMPARE(rig.sent.size(), std::size_t(1));
         QVERIFY(rig.sent.back().neverDomainGroups[0].collapsed);
     }
