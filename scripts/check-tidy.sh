@@ -2,10 +2,10 @@
 # Runs the checks of .clang-tidy over every source of src/ and fails on any finding. The sources are read
 # one library at a time: for each library of the build's compilation database (scripts/build.sh writes it)
 # a file that includes all its sources is checked with that library's flags, so the toolkit's headers are
-# parsed once per library rather than once per file (about a fifth of the time); the warning about
-# including a .cpp file is off for that reason. The precompiled headers
-# are g++'s, which clang cannot read: the checks parse without them. Prints the number of files and the
-# wall time.
+# parsed once per library rather than once per file (under three minutes on two cores for what takes over
+# ten file by file); the warning about including a .cpp file is off for that reason. The precompiled
+# headers are g++'s, which clang cannot read: the checks parse without them. Prints the number of files
+# and the wall time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 database="$root/build/compile_commands.json"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ (g++ without
-# optimisation, which the sanitizers do not need and which halves the compile time; Ninja and lld; no
+# optimisation, which the sanitizers do not need and which shortens the compile; Ninja and lld; no
 # benchmarks) and runs them all; any report fails the test that made it. Prints the wall time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
