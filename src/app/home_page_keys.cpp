@@ -22,14 +22,16 @@ QCoro::Task<> HomePageState::login(QString text) {
     const std::optional<QString> code = AccessCodeParser::tryParse(text);
     if (!code) {
         qCInfo(lcUi) << "login: the text holds no key";
-        m_status = texts::notAKey;
+        m_line.status = texts::notAKey;
+        m_line.loginError = true;
         redraw();
         showMessage(texts::keyShape);
         co_return;
     }
     m_keyText = *code;
     m_loggingIn = true;
-    m_status = texts::loggingIn;
+    m_line.status = texts::loggingIn;
+    m_line.loginError = false;
     m_profile.reset();
     redraw();
     const std::exception_ptr failure = co_await caughtFailure(fetchProfile(*code));
@@ -39,8 +41,9 @@ QCoro::Task<> HomePageState::login(QString text) {
         const QString text = failureText(failure);
         qCWarning(lcUi).noquote() << "login failed (" + failureKindName(failure) + "):" << text;
         m_profile.reset();
-        m_status = texts::loginFailed;
-        m_detail = text;
+        m_line.status = texts::loginFailed;
+        m_line.detail = text;
+        m_line.loginError = true;
         redraw();
         showMessage(text);
     }
@@ -68,7 +71,7 @@ LinkKeys::Hooks HomePageState::linkHooks() {
     LinkKeys::Hooks hooks;
     hooks.attached = [this] { return m_attached; };
     hooks.profile = [this] { return m_profile; };
-    hooks.busy = [this] { return m_state == VpnUiState::Connected || m_state == VpnUiState::Connecting; };
+    hooks.busy = [this] { return state() == VpnUiState::Connected || state() == VpnUiState::Connecting; };
     hooks.startUpOver = &m_startUpOver;
     hooks.lookupKey = [this](QString code) { return m_api->lookupKey(std::move(code)); };
     hooks.leaveKey = [this] { return leaveKey(); };
@@ -80,16 +83,11 @@ LinkKeys::Hooks HomePageState::linkHooks() {
 
 QCoro::Task<> HomePageState::leaveKey() {
     const Guard guard(*this);
-    ++m_connectGen;
-    clearFailoverUi();
-    const std::exception_ptr teardownFailure = co_await caughtFailure(teardownTunnel());
+    const std::optional<QString> teardownFailure = co_await m_connection.endForKeyChange();
     if (!guard.alive())
         co_return;
-    clearSessionTimer();
-    // The engine document holds the old key's server credentials.
-    m_tunnel->removeDocument();
     show(VpnUiState::Idle, texts::notConnected, QString());
     m_desktop.refreshTray();
     if (teardownFailure)
-        showMessage(failureText(teardownFailure));
+        showMessage(*teardownFailure);
 }

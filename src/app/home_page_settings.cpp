@@ -52,7 +52,7 @@ QCoro::Task<> HomePageState::changeRouting(RoutingState state) {
     m_routing = state.copy();
     redraw();
     RoutingPrefs::save(m_prefs, m_routing);
-    scheduleReconnect();
+    m_connection.scheduleReconnect();
     co_return;
 }
 
@@ -74,7 +74,7 @@ QCoro::Task<RoutingState> HomePageState::restoreFromServer() {
     const RoutingState state = RoutingPrefs::restoreAlwaysPresetsFromServer(m_prefs, fetched, m_routing);
     m_routing = state.copy();
     redraw();
-    if (m_state == VpnUiState::Connected || m_tunnel->isRunning())
+    if (m_line.state == VpnUiState::Connected || m_connection.tunnelRunning())
         co_await changeRouting(state);
     if (guard.attached())
         showMessage(texts::restoredFromServer);
@@ -83,16 +83,11 @@ QCoro::Task<RoutingState> HomePageState::restoreFromServer() {
 
 QCoro::Task<> HomePageState::removeKey() {
     const Guard guard(*this);
-    ++m_connectGen;
-    clearFailoverUi();
-    m_failover.allowAgain();
+    m_connection.allowFailoverAgain();
     // The key goes whatever the teardown does; its failure is shown once the key is gone.
-    const std::exception_ptr teardownFailure = co_await caughtFailure(teardownTunnel());
+    const std::optional<QString> teardownFailure = co_await m_connection.endForKeyChange();
     if (!guard.alive())
         co_return;
-    clearSessionTimer();
-    // The engine document holds the old key's server credentials.
-    m_tunnel->removeDocument();
     co_await m_keys.remove();
     if (!guard.attached())
         co_return;
@@ -101,5 +96,5 @@ QCoro::Task<> HomePageState::removeKey() {
     show(VpnUiState::Idle, texts::notConnected, QString());
     m_desktop.refreshTray();
     if (teardownFailure)
-        showMessage(failureText(teardownFailure));
+        showMessage(*teardownFailure);
 }

@@ -15,21 +15,13 @@
 HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing, QObject* parent)
     : QObject(parent), m_prefs(prefs), m_api(std::move(parts.api)), m_tunnel(std::move(parts.tunnel)),
       m_presence(std::move(parts.presence)), m_secrets(std::move(parts.secrets)), m_keys(prefs, *m_secrets),
-      m_theme(parts.theme), m_timing(timing), m_status(texts::notConnected),
-      m_failover(timing.failoverOffer, [this] { redraw(); }),
-      m_session(timing.sessionTick,
-               [this] {
-                   if (m_attached && m_state == VpnUiState::Connected)
-                       redraw();
-               }),
-      m_desktop(prefs, desktopParts(parts), timing),
+      m_theme(parts.theme), m_timing(timing), m_desktop(prefs, desktopParts(parts), timing),
       m_keyInput({[this](QString text) { return login(std::move(text)); },
                   [this](const QString& text) { showMessage(text); }, [this] { return m_attached; }}),
-      m_linkKeys(parts.links, linkHooks()), m_reconnects([this] { return reconnectIfNeeded(); }) {
-    m_reconnectDebounce.setSingleShot(true);
-    m_reconnectDebounce.setInterval(m_timing.reconnectDebounce);
-    connect(&m_reconnectDebounce, &QTimer::timeout, this,
-            [this] { spawn(reconnect(), QStringLiteral("reconnect")); });
+      m_linkKeys(parts.links, linkHooks()),
+      m_connection({m_tunnel, m_presence, &m_desktop, &m_line}, connectionHooks(), timing) {
+    m_line.status = texts::notConnected;
+    m_announcer.emplace(*this);
 }
 
 HomeDesktop::Parts HomePageState::desktopParts(HomePageParts& parts) {
@@ -41,22 +33,29 @@ HomeDesktop::Parts HomePageState::desktopParts(HomePageParts& parts) {
         desktop.makeTray = [this, make = std::move(parts.makeTray)] { return make(*this); };
     desktop.presence = m_presence;
     desktop.tunnel = m_tunnel;
-    desktop.onExit = [this] { clearSessionTimer(); };
+    desktop.onExit = [this] { m_connection.clearSession(); };
     return desktop;
 }
 
-// The owner disposes and waits for waitUntilStopped first; work started here could not finish.
-HomePageState::~HomePageState() {
-    m_tunnel->setOnEngineExit({});
+HomeConnection::Hooks HomePageState::connectionHooks() {
+    HomeConnection::Hooks hooks;
+    hooks.attached = [this] { return m_attached; };
+    hooks.profile = [this]() -> const std::optional<KivProfile>& { return m_profile; };
+    hooks.refreshProfile = [this] { return refreshProfileKeepingPrefs(); };
+    hooks.routing = [this]() -> const RoutingState& { return m_routing; };
+    hooks.selectedEndpointId = [this]() -> const std::optional<QString>& { return m_selectedEndpointId; };
+    hooks.selectEndpoint = [this](const QString& id) { selectEndpoint(id); };
+    hooks.deviceId = [this] { return deviceId(); };
+    hooks.redraw = [this] { redraw(); };
+    hooks.showMessage = [this](const QString& text) { showMessage(text); };
+    return hooks;
 }
+
+HomePageState::~HomePageState() = default;
 
 void HomePageState::attach() {
     m_attached = true;
-    // The tunnel may still hold an earlier copy of the handler after it is cleared.
-    m_tunnel->setOnEngineExit([self = QPointer<HomePageState>(this)] {
-        if (self)
-            self->onEngineExit();
-    });
+    m_connection.watchEngine();
     spawn(bootstrap(), QStringLiteral("start-up"));
     m_desktop.attach();
 }
@@ -65,10 +64,7 @@ void HomePageState::dispose() {
     if (!m_attached)
         return;
     m_attached = false;
-    m_tunnel->setOnEngineExit({});
-    m_failover.disarm();
-    m_reconnectDebounce.stop();
-    m_session.stopTicker();
+    m_connection.dispose();
     m_linkKeys.stopListening();
     m_desktop.dispose();
     // Whatever waits for start-up finds the controller detached and gives up.
@@ -81,7 +77,7 @@ void HomePageState::onLifecycleChange(AppLifecycleState state) {
 }
 
 QString HomePageState::serverTitle() const {
-    return m_profile && !m_profile->endpoints.empty() ? endpointOf(*m_profile).title : QString();
+    return m_profile && !m_profile->endpoints.empty() ? m_connection.endpointOf(*m_profile).title : QString();
 }
 
 void HomePageState::checkUsable(const KivProfile& profile) {
@@ -90,9 +86,7 @@ void HomePageState::checkUsable(const KivProfile& profile) {
 }
 
 void HomePageState::show(VpnUiState state, const QString& status, const QString& detail) {
-    m_state = state;
-    m_status = status;
-    m_detail = detail;
+    m_line.show(state, status, detail);
     redraw();
 }
 
@@ -139,8 +133,9 @@ QCoro::Task<> HomePageState::fetchProfile(QString code) {
     if (m_attached) {
         m_profile = profile;
         m_routing = routing;
-        m_status = texts::notConnected;
-        m_detail = endpointOf(profile).title;
+        m_line.status = texts::notConnected;
+        m_line.detail = m_connection.endpointOf(profile).title;
+        m_line.loginError = false;
         redraw();
     }
 }
@@ -175,8 +170,10 @@ void HomePageState::ensureEndpointSelection(const KivProfile& profile) {
     }
 }
 
-KivEndpoint HomePageState::endpointOf(const KivProfile& profile) const {
-    return profile.endpointById(m_selectedEndpointId, false);
+void HomePageState::selectEndpoint(const QString& id) {
+    m_selectedEndpointId = id;
+    redraw();
+    RoutingPrefs::saveSelectedEndpointId(m_prefs, id);
 }
 
 QString HomePageState::deviceId() {
@@ -190,81 +187,41 @@ QString HomePageState::deviceId() {
     return id;
 }
 
-QStringList HomePageState::routeDomains(const KivProfile& profile) const {
-    return RoutingRules::routeDomains(m_routing, profile);
+// --- The connection, as the screen and the tray start it ---
+
+void HomePageState::onPowerPressed() {
+    if (m_loggingIn || m_booting || !m_profile)
+        return;
+    switch (state()) {
+    case VpnUiState::Connecting:
+        spawn(m_connection.cancelConnect(), QStringLiteral("cancel"));
+        break;
+    case VpnUiState::Connected:
+        spawn(disconnectVpn(), QStringLiteral("disconnect"));
+        break;
+    case VpnUiState::Idle:
+    case VpnUiState::Failed:
+        spawn(connectVpn(), QStringLiteral("connect"));
+        break;
+    }
 }
 
-OrderedStringSet HomePageState::routingPresetsForConfig() const {
-    return RoutingRules::routingPresetsForConfig(m_routing);
-}
-
-bool HomePageState::hasWhitelistTraffic(const KivProfile& profile) const {
-    return RoutingRules::hasWhitelistTraffic(m_routing, profile);
-}
-
-// --- Tunnel and session ---
-
-QCoro::Task<> HomePageState::startTunnel(const KivProfile& profile, const QStringList& domains) {
-    // Named first: g++ 12 mishandles temporaries that live across a suspension.
-    const KivEndpoint endpoint = endpointOf(profile);
-    const OrderedStringSet presets = routingPresetsForConfig();
-    co_await m_tunnel->start(domains, endpoint, m_routing.mode, presets);
-}
-
-QCoro::Task<> HomePageState::teardownTunnel(bool waitUntilIdle) {
-    const Guard guard(*this);
-    co_await m_tunnel->stop(waitUntilIdle);
-    if (guard.alive())
-        spawn(m_presence->stop(true), QStringLiteral("presence stop"));
-}
-
-void HomePageState::markSessionConnected(bool keepStart) {
-    m_session.markConnected(keepStart);
-}
-
-void HomePageState::clearSessionTimer() {
-    m_session.clear();
-}
-
-void HomePageState::startPresence() {
-    if (m_profile)
-        m_presence->start(m_profile->code, deviceId());
-}
-
-// --- Failover offer ---
-
-void HomePageState::scheduleFailoverOffer(const Guard& attempt, const KivProfile& profile) {
-    m_failover.arm([this, attempt] { return attempt.current() && m_state == VpnUiState::Connecting; }, profile,
-                   [this] { return m_selectedEndpointId; });
-}
-
-void HomePageState::clearFailoverUi() {
-    if (m_failover.clear() && m_attached)
-        redraw();
-}
-
-void HomePageState::onFailoverWait() {
-    m_failover.dismiss();
-    redraw();
-}
-
-QCoro::Task<> HomePageState::onFailoverTry() {
-    const std::optional<KivEndpoint> taken = m_failover.take();
-    if (!taken)
-        co_return;
-    const QString id = taken->id;
+QCoro::Task<> HomePageState::chooseServer(QString id) {
     m_selectedEndpointId = id;
-    redraw();
     RoutingPrefs::saveSelectedEndpointId(m_prefs, id);
-    ++m_connectGen;
-    // A teardown that fails leaves the next start to clear up; the attempt on the new server decides what
-    // the screen shows.
-    const Guard guard(*this);
-    co_await ignoringFailure(teardownTunnel());
-    if (guard.attached())
-        co_await connectVpn(true);
+    if (!m_attached)
+        co_return;
+    if (m_profile)
+        m_line.detail = m_profile->endpointById(id).title;
+    redraw();
+    co_await reconnect();
 }
 
 void HomePageState::takeFailoverOffer() {
-    spawn(onFailoverTry(), QStringLiteral("failover"));
+    spawn(m_connection.takeFailoverOffer(), QStringLiteral("failover"));
+}
+
+void HomePageState::resetFromBanner() {
+    // The banner has shown the failure already; nothing else is to be done with it.
+    spawn(ignoringFailure(emergencyReset(true)), QStringLiteral("emergency reset"));
 }

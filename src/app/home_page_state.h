@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/access_key_store.h"
-#include "app/exclusive_runner.h"
-#include "app/failover.h"
+#include "app/home_connection.h"
 #include "app/home_desktop.h"
 #include "app/home_page_timing.h"
 #include "app/home_page_ui.h"
@@ -13,7 +12,6 @@
 #include "app/operation_guard.h"
 #include "app/property_announcer.h"
 #include "app/secret_store.h"
-#include "app/session_clock.h"
 #include "core/completion_latch.h"
 #include "model/kiv_profile.h"
 #include "model/routing_state.h"
@@ -23,7 +21,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -56,15 +53,15 @@ struct HomePageParts {
 // The application's life-cycle changes the controller cares about.
 enum class AppLifecycleState { Active, Inactive, Detached };
 
-// The connection controller behind the main screen: holds the profile, the routing choices and the
-// selected server, drives the tunnel, keeps the connection state every view shows, runs the session clock
-// and presence reporting, and handles the settings page's requests. Its collaborators own the failover
-// offer (FailoverOffer), the tray, window close and exit (HomeDesktop), where a key comes from (KeyInput)
-// and keys that arrive by link (LinkKeys).
+// The controller behind the main screen: holds the key, the profile, the routing choices and the selected
+// server, keeps what every view shows, and handles the settings page's requests. Its collaborators own
+// the connection itself (HomeConnection: connect, disconnect, reconnect, failover, emergency reset, the
+// session clock), the tray, window close and exit (HomeDesktop), where a key comes from (KeyInput) and
+// keys that arrive by link (LinkKeys).
 //
 // Everything runs on one event loop. Operations that wait re-check, when they resume, that the controller
-// is still attached (between attach() and dispose()) and, where it matters, that no newer operation has
-// taken over (the connect generation); an overtaken operation ends without touching what the screen shows.
+// is still attached (between attach() and dispose()); an operation that finds it detached ends without
+// touching what the screen shows.
 class HomePageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -112,60 +109,57 @@ public:
     QCoro::Task<> waitUntilStopped() { return m_desktop.waitUntilStopped(); }
 
     // What the screen reads.
-    VpnUiState state() const { return m_state; }
-    QString status() const { return m_status; }
-    QString detail() const { return m_detail; }
+    VpnUiState state() const { return m_line.state; }
+    QString status() const { return m_line.status; }
+    QString detail() const { return m_line.detail; }
     bool booting() const { return m_booting; }
     bool loggingIn() const { return m_loggingIn; }
     bool hasProfile() const { return m_profile.has_value(); }
     QString serverTitle() const;
-    bool hasFailoverOffer() const { return m_failover.offer().has_value(); }
-    QString failoverOfferTitle() const { return hasFailoverOffer() ? m_failover.offer()->title : QString(); }
-    bool zombieVpn() const { return m_zombieVpn; }
-    bool zombieDismissed() const { return m_zombieDismissed; }
-    bool resettingVpn() const { return m_resettingVpn; }
+    bool hasFailoverOffer() const { return m_connection.failoverOffer().has_value(); }
+    QString failoverOfferTitle() const {
+        return hasFailoverOffer() ? m_connection.failoverOffer()->title : QString();
+    }
+    bool zombieVpn() const { return m_connection.zombieVpn(); }
+    bool zombieDismissed() const { return m_connection.zombieDismissed(); }
+    bool resettingVpn() const { return m_connection.resetting(); }
     int messageBarMs() const { return static_cast<int>(m_timing.messageBar.count()); }
     HomeView::Banner banner() const {
         return HomeView::dueBanner(
-            {m_zombieVpn, m_zombieDismissed, hasProfile(), m_booting, hasFailoverOffer()});
+            {zombieVpn(), zombieDismissed(), hasProfile(), m_booting, hasFailoverOffer()});
     }
-    bool loginError() const { return HomeView::statusIsLoginError(m_status); }
-    bool loginDetailShown() const { return loginError() && !m_detail.isEmpty(); }
+    bool loginError() const { return m_line.loginError; }
+    bool loginDetailShown() const { return loginError() && !m_line.detail.isEmpty(); }
     // The session clock shows while connected, once it has a time to show.
-    bool sessionShown() const { return m_state == VpnUiState::Connected && !sessionLabel().isEmpty(); }
-    bool failureDetailShown() const { return m_state == VpnUiState::Failed && !m_detail.isEmpty(); }
+    bool sessionShown() const { return state() == VpnUiState::Connected && !sessionLabel().isEmpty(); }
+    bool failureDetailShown() const { return state() == VpnUiState::Failed && !m_line.detail.isEmpty(); }
 
     // What the tray and tests read.
     bool isAttached() const { return m_attached; }
     const std::optional<KivProfile>& profile() const { return m_profile; }
     const RoutingState& routing() const { return m_routing; }
     const std::optional<QString>& selectedEndpointId() const { return m_selectedEndpointId; }
-    const std::optional<KivEndpoint>& failoverOffer() const { return m_failover.offer(); }
-    const std::optional<QDateTime>& sessionStart() const { return m_session.start(); }
-    quint64 connectGen() const { return m_connectGen; }
-    bool disconnecting() const { return m_disconnecting; }
+    const HomeConnection& connection() const { return m_connection; }
     bool applyingLink() const { return m_linkKeys.applying(); }
-    bool tunnelRunning() const { return m_tunnel->isRunning(); }
     QString keyText() const { return m_keyText; }
 
     // The user's actions, as the screen starts them.
     Q_INVOKABLE void pressPower() { onPowerPressed(); }
     Q_INVOKABLE void takeFailoverOffer();
-    Q_INVOKABLE void dismissFailoverOffer() { onFailoverWait(); }
+    Q_INVOKABLE void dismissFailoverOffer() { m_connection.dismissFailoverOffer(); }
     Q_INVOKABLE void resetFromBanner();
-    Q_INVOKABLE void hideZombieBanner();
+    Q_INVOKABLE void hideZombieBanner() { m_connection.hideZombieBanner(); }
     Q_INVOKABLE void addKeyManual();
     Q_INVOKABLE void addKeyFromClipboard();
     Q_INVOKABLE void addKeyViaQr();
     Q_INVOKABLE void openSettings();
 
     // The operations the tray, the application and tests wait on.
-    QCoro::Task<> connectVpn(bool fromFailover = false);
-    QCoro::Task<> disconnectVpn();
-    // Reconnects with the present choices if a tunnel is up or coming up; one at a time.
-    QCoro::Task<> reconnect();
+    QCoro::Task<> connectVpn() { return m_connection.connectVpn(); }
+    QCoro::Task<> disconnectVpn() { return m_connection.disconnectVpn(); }
+    QCoro::Task<> reconnect() { return m_connection.reconnect(); }
     QCoro::Task<> chooseServer(QString id);
-    QCoro::Task<> emergencyReset(bool fromBanner = false);
+    QCoro::Task<> emergencyReset(bool fromBanner = false) { return m_connection.emergencyReset(fromBanner); }
     QCoro::Task<> login(QString text);
     QCoro::Task<> askForKey();
     QCoro::Task<> keyFromClipboard() { return m_keyInput.keyFromClipboard(); }
@@ -180,7 +174,7 @@ public:
     QCoro::Task<> exitApp() { return m_desktop.exitApp(); }
 
     QString displayName() const;
-    QString sessionLabel() const { return m_session.label(); }
+    QString sessionLabel() const { return m_connection.sessionLabel(); }
     // Made on first use and kept in the preferences.
     QString deviceId();
 
@@ -209,54 +203,32 @@ Q_SIGNALS:
     void messageBar(const QString& text);
 
 private:
-    // Connection.
     void onPowerPressed();
-    QCoro::Task<> cancelConnect();
-    void scheduleReconnect();
-    QCoro::Task<> reconnectIfNeeded();
-    QCoro::Task<> onFailoverTry();
-    void onFailoverWait();
-    void onEngineExit();
 
     // Profile and selection.
     QCoro::Task<> bootstrap();
     QCoro::Task<> fetchProfile(QString code);
     QCoro::Task<KivProfile> refreshProfileKeepingPrefs();
     void ensureEndpointSelection(const KivProfile& profile);
-    KivEndpoint endpointOf(const KivProfile& profile) const;
-    QStringList routeDomains(const KivProfile& profile) const;
-    OrderedStringSet routingPresetsForConfig() const;
-    bool hasWhitelistTraffic(const KivProfile& profile) const;
-
-    // Tunnel and session.
-    QCoro::Task<> startTunnel(const KivProfile& profile, const QStringList& domains);
-    QCoro::Task<> teardownTunnel(bool waitUntilIdle = true);
-    void markSessionConnected(bool keepStart);
-    void clearSessionTimer();
-    void startPresence();
-
-    // Failover offer.
-    void scheduleFailoverOffer(const OperationGuard<HomePageState>& attempt, const KivProfile& profile);
-    void clearFailoverUi();
+    void selectEndpoint(const QString& id);
 
     // The settings page.
     QCoro::Task<> runOpenSettings();
 
-    void redraw() { m_announcer.announceChanges(); }
+    void redraw() {
+        if (m_announcer)
+            m_announcer->announceChanges();
+    }
     void show(VpnUiState state, const QString& status, const QString& detail);
     void showMessage(const QString& text) { Q_EMIT messageBar(text); }
     // A fetched profile is taken into use only with a server to connect to; throws otherwise.
     static void checkUsable(const KivProfile& profile);
-    void showTunnelUp(const KivProfile& profile, bool keepSessionStart);
     using Guard = OperationGuard<HomePageState>;
     HomeDesktop::Parts desktopParts(HomePageParts& parts);
     LinkKeys::Hooks linkHooks();
+    HomeConnection::Hooks connectionHooks();
     // Before another key: the tunnel down and what belongs to the key in use forgotten.
     QCoro::Task<> leaveKey();
-    // The steps of a connect and of a reconnect whose failures go to failAttempt.
-    QCoro::Task<> attemptConnect(Guard guard, bool fromFailover);
-    QCoro::Task<> attemptReconnect(Guard guard, KivProfile profile, QStringList domains);
-    QCoro::Task<> failAttempt(Guard guard, std::exception_ptr failure);
 
     PreferenceStore& m_prefs;
     std::unique_ptr<HomeService> m_api;
@@ -271,8 +243,7 @@ private:
 
     bool m_attached = false;
     QString m_keyText; // the key field's text
-    QString m_status;
-    QString m_detail;
+    HomeStatusLine m_line;
     std::optional<KivProfile> m_profile;
     RoutingState m_routing;
     std::optional<QString> m_selectedEndpointId;
@@ -280,22 +251,13 @@ private:
     bool m_booting = true;
     // Opens once start-up has ended, or the controller was detached before it did.
     CompletionLatch m_startUpOver;
-    VpnUiState m_state = VpnUiState::Idle;
-    quint64 m_connectGen = 0;
-    FailoverOffer m_failover;
-    QTimer m_reconnectDebounce;
-    bool m_zombieVpn = false;
-    bool m_zombieDismissed = false;
-    bool m_resettingVpn = false;
-    SessionClock m_session;
-    bool m_disconnecting = false;
-    // After the fields their hooks use, before the runner, whose last operations may still reach the tray.
+    // Made once every field a property reads is, at the end of construction.
+    std::optional<PropertyAnnouncer> m_announcer;
+    // After the fields their hooks use.
     HomeDesktop m_desktop;
     KeyInput m_keyInput;
     LinkKeys m_linkKeys;
-    // After every field a property reads.
-    PropertyAnnouncer m_announcer{*this};
     // Last: its destruction resumes the operations waiting on a reconnect, and those may still reach the
     // tray and the rest of the controller.
-    ExclusiveRunner m_reconnects;
+    HomeConnection m_connection;
 };

@@ -21,7 +21,7 @@ KivHomeTray::KivHomeTray(HomePageState& home, std::unique_ptr<TrayIcon> icon, Ap
     callbacks.onShowWindow = [&window] { spawn(showAndFocusWindow(window), QStringLiteral("show window")); };
     // A press while connecting takes the disconnect path, which also ends a start under way.
     callbacks.onToggleConnection = [&home]() -> QCoro::Task<> {
-        if (home.state() == VpnUiState::Connected || home.tunnelRunning() ||
+        if (home.state() == VpnUiState::Connected || home.connection().tunnelRunning() ||
             home.state() == VpnUiState::Connecting)
             co_await home.disconnectVpn();
         else if (home.profile())
@@ -42,9 +42,9 @@ bool KivHomeTray::available() const {
 }
 
 VpnUiState KivHomeTray::shownState(const HomePageState& home) {
-    if (home.disconnecting())
+    if (home.connection().disconnecting())
         return VpnUiState::Idle;
-    if (home.state() == VpnUiState::Idle && home.tunnelRunning())
+    if (home.state() == VpnUiState::Idle && home.connection().tunnelRunning())
         return VpnUiState::Connected;
     return home.state();
 }

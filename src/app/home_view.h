@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 // What the main screen shows that follows from more than one of the connection controller's values.
@@ -23,8 +22,5 @@ struct BannerFacts {
 
 // The zombie banner, while not hidden and a profile shows after start-up, before the failover offer.
 Banner dueBanner(const BannerFacts& facts);
-
-// Whether the login view's status reports a failed login: it and its detail then show as errors.
-bool statusIsLoginError(const QString& status);
 
 } // namespace HomeView

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <array>
+#include <utility>
 
 namespace {
 constexpr int connectLimitMs = 500;
@@ -72,7 +73,8 @@ SingleInstanceLinks::SingleInstanceLinks(std::optional<QUrl> startLink, std::uni
 }
 
 QCoro::Task<std::optional<QUrl>> SingleInstanceLinks::initialLink() {
-    co_return m_startLink;
+    // QCoro moves from a non-const lvalue it returns; the link stays for a later call.
+    co_return std::as_const(m_startLink);
 }
 
 void SingleInstanceLinks::release() {

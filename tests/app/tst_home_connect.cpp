@@ -73,7 +73,7 @@ private Q_SLOTS:
                               QStringLiteral("tunnel up s1"), QStringLiteral("presence start AAAA1111")}));
         QCOMPARE(rig.tunnel->starts.first().domains, QStringList{QStringLiteral("youtube.com")});
         QCOMPARE(rig.tunnel->starts.first().presets, OrderedStringSet{QStringLiteral("youtube")});
-        QVERIFY(rig.home->sessionStart());
+        QVERIFY(rig.home->connection().sessionStart());
         QVERIFY(!rig.home->sessionLabel().isEmpty());
         QVERIFY(rig.messages.isEmpty());
 
@@ -84,8 +84,8 @@ private Q_SLOTS:
                                          QStringLiteral("idle|Не подключено|Отключено")}));
         QCOMPARE(rig.journal, (QStringList{QStringLiteral("tunnel stop unsettled"),
                                            QStringLiteral("presence stop final")}));
-        QVERIFY(!rig.home->sessionStart());
-        QVERIFY(!rig.home->disconnecting());
+        QVERIFY(!rig.home->connection().sessionStart());
+        QVERIFY(!rig.home->connection().disconnecting());
     }
 
     // The second press cancels; the start that completes afterwards is taken down without a trace on screen.
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(rig.views, viewsAfterCancel);
         QVERIFY(!rig.journal.contains(QStringLiteral("presence start AAAA1111")));
         QVERIFY(rig.messages.isEmpty());
-        QVERIFY(!rig.home->sessionStart());
+        QVERIFY(!rig.home->connection().sessionStart());
     }
 
     void powerIgnoredWhileBootingOrWithoutProfile_data() {
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(rig.messages, QStringList{expectedText});
         QVERIFY(rig.journal.contains(QStringLiteral("tunnel stop")));
         QVERIFY(!rig.tunnel->running);
-        QVERIFY(!rig.home->sessionStart());
+        QVERIFY(!rig.home->connection().sessionStart());
         // The key stays loaded after a failed refresh.
         QVERIFY(rig.home->hasProfile());
     }
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(rig.messages, expectedMessages);
         const bool handled = before != QStringLiteral("connecting");
         QCOMPARE(rig.journal.contains(QStringLiteral("presence stop final")), handled);
-        QVERIFY(!rig.home->sessionStart());
+        QVERIFY(!rig.home->connection().sessionStart());
         if (!handled)
             rig.tunnel->startGates.next()->open();
     }
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.view(),
                      QStringLiteral("failed|Не удалось отключить|Bad state: taskkill не ответил"));
         QCOMPARE(rig.messages, QStringList{QStringLiteral("Bad state: taskkill не ответил")});
-        QVERIFY(!rig.home->disconnecting());
+        QVERIFY(!rig.home->connection().disconnecting());
     }
 
     // Whatever fails on the way, an operation ends with a settled screen and no busy flag left set.
@@ -260,7 +260,7 @@ private Q_SLOTS:
         if (operation == QLatin1String("failover")) {
             rig.tunnel->startGates.hold = true;
             rig.home->pressPower();
-            QTRY_VERIFY(rig.home->failoverOffer());
+            QTRY_VERIFY(rig.home->connection().failoverOffer());
             rig.tunnel->stopFailure = failure;
             rig.home->takeFailoverOffer();
             QTRY_COMPARE(rig.tunnel->starts.size(), 2);
@@ -282,8 +282,8 @@ private Q_SLOTS:
             rig.fakeTray->syncFailure = QStringLiteral("tray gone");
             rig.home->pressPower();
             QTRY_COMPARE(rig.view(), QStringLiteral("idle|Не подключено|Отключено"));
-            QVERIFY(!rig.home->tunnelRunning());
-            QVERIFY(!rig.home->disconnecting());
+            QVERIFY(!rig.home->connection().tunnelRunning());
+            QVERIFY(!rig.home->connection().disconnecting());
         } else {
             rig.tunnel->stopFailure = failure;
             rig.ui.confirmAnswers.push_back(true);

@@ -85,11 +85,11 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         rig.tunnel->startGates.hold = true;
         rig.home->pressPower();
-        QTRY_VERIFY(rig.home->failoverOffer());
+        QTRY_VERIFY(rig.home->connection().failoverOffer());
         rig.home->dismissFailoverOffer();
-        QVERIFY(!rig.home->failoverOffer());
+        QVERIFY(!rig.home->connection().failoverOffer());
         waitPastOffer();
-        QVERIFY(!rig.home->failoverOffer());
+        QVERIFY(!rig.home->connection().failoverOffer());
         QCOMPARE(rig.home->state(), VpnUiState::Connecting);
         rig.tunnel->startGates.next()->open();
         QTRY_COMPARE(rig.view(), QStringLiteral("connected|Подключено|Сервер 1"));
@@ -102,7 +102,7 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         rig.tunnel->startGates.hold = true;
         rig.home->pressPower();
-        QTRY_VERIFY(rig.home->failoverOffer());
+        QTRY_VERIFY(rig.home->connection().failoverOffer());
         rig.home->takeFailoverOffer();
         QTRY_COMPARE(rig.tunnel->starts.size(), 2);
         QCOMPARE(rig.tunnel->starts.last().endpoint.id, QStringLiteral("s2"));
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(rig.prefs.text(QStringLiteral("selected_endpoint_id")),
                  std::optional<QString>(QStringLiteral("s2")));
         waitPastOffer();
-        QVERIFY(!rig.home->failoverOffer());
+        QVERIFY(!rig.home->connection().failoverOffer());
 
         // The first, overtaken start ends late: it is taken down and changes nothing.
         rig.tunnel->startGates.next()->open();
@@ -122,7 +122,7 @@ private Q_SLOTS:
         rig.home->pressPower();
         QTRY_COMPARE(rig.home->state(), VpnUiState::Idle);
         rig.home->pressPower();
-        QTRY_VERIFY(rig.home->failoverOffer());
+        QTRY_VERIFY(rig.home->connection().failoverOffer());
         QCOMPARE(rig.home->failoverOfferTitle(), QStringLiteral("Сервер 1"));
         rig.tunnel->startGates.next()->open();
         QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
@@ -134,19 +134,19 @@ private Q_SLOTS:
         rig.startLoggedIn(HomeRig::profile(code));
         rig.home->pressPower();
         QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
-        const QDateTime firstStart = *rig.home->sessionStart();
+        const QDateTime firstStart = *rig.home->connection().sessionStart();
         QTest::qWait(5);
 
         rig.tunnel->startGates.hold = true;
         spawn(rig.home->reconnect());
-        QTRY_VERIFY(rig.home->failoverOffer());
+        QTRY_VERIFY(rig.home->connection().failoverOffer());
         QCOMPARE(rig.home->status(), QStringLiteral("Переподключение…"));
         rig.home->takeFailoverOffer();
         QTRY_COMPARE(rig.tunnel->startGates.waiting(), 2);
         rig.tunnel->startGates.next()->open();
         rig.tunnel->startGates.next()->open();
         QTRY_COMPARE(rig.view(), QStringLiteral("connected|Подключено|Сервер 2"));
-        QCOMPARE(*rig.home->sessionStart(), firstStart);
+        QCOMPARE(*rig.home->connection().sessionStart(), firstStart);
     }
 };
 

@@ -68,14 +68,14 @@ private Q_SLOTS:
             else
                 home.resetFromBanner();
             QTRY_VERIFY_WITH_TIMEOUT(home.state() != VpnUiState::Connecting, 15000);
-            QVERIFY(!home.disconnecting() && !home.resettingVpn());
+            QVERIFY(!home.connection().disconnecting() && !home.resettingVpn());
         }
         const qint64 took = elapsed.elapsed();
         qInfo().noquote() << QStringLiteral("%1 with %2 hanging ended after %3 ms, as %4: %5")
                                  .arg(operation, hanging.join(QLatin1Char(',')))
                                  .arg(took)
                                  .arg(vpnUiStateName(home.state()), home.detail());
-        QVERIFY(!home.tunnelRunning());
+        QVERIFY(!home.connection().tunnelRunning());
         QTRY_VERIFY(!StandinState::isAlive(engine));
     }
 };

@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(rig.view(), QStringLiteral("idle|Не подключено|"));
         QVERIFY(!rig.home->hasProfile());
         QCOMPARE(rig.home->keyText(), QString());
-        QVERIFY(!rig.home->sessionStart());
+        QVERIFY(!rig.home->connection().sessionStart());
         QVERIFY(!rig.secrets->entries.contains(accessCode));
         QCOMPARE(rig.journal,
                  (QStringList{QStringLiteral("tunnel stop"), QStringLiteral("presence stop final"),

@@ -108,11 +108,11 @@ private Q_SLOTS:
             rig.tunnel->startFailure.reset();
         }
         rig.forget();
-        const quint64 generation = rig.home->connectGen();
+        const quint64 generation = rig.home->connection().connectGen();
         waitForTask(rig.home->reconnect());
         QVERIFY(rig.journal.isEmpty());
         QVERIFY(rig.views.isEmpty());
-        QCOMPARE(rig.home->connectGen(), generation);
+        QCOMPARE(rig.home->connection().connectGen(), generation);
     }
 
     void reconnectWithNothingToRouteFailsWithoutMessage() {
@@ -137,7 +137,7 @@ private Q_SLOTS:
         waitForTask(rig.home->reconnect());
         QCOMPARE(rig.view(), QStringLiteral("failed|Нет связи|Bad state: Движок не запустился"));
         QCOMPARE(rig.messages, QStringList{QStringLiteral("Bad state: Движок не запустился")});
-        QVERIFY(!rig.home->sessionStart());
+        QVERIFY(!rig.home->connection().sessionStart());
     }
 
     void choosingAServerStoresItAndReconnectsAtOnce() {

@@ -60,9 +60,9 @@ private Q_SLOTS:
         rig.tunnel->resetGates.hold = true;
         spawn(rig.home->emergencyReset());
         QTRY_VERIFY(rig.home->resettingVpn());
-        const quint64 generation = rig.home->connectGen();
+        const quint64 generation = rig.home->connection().connectGen();
         waitForTask(rig.home->emergencyReset());
-        QCOMPARE(rig.home->connectGen(), generation);
+        QCOMPARE(rig.home->connection().connectGen(), generation);
         QCOMPARE(rig.journal.count(QStringLiteral("tunnel reset")), 1);
         rig.tunnel->resetGates.next()->open();
         QTRY_VERIFY(!rig.home->resettingVpn());

@@ -86,7 +86,7 @@ private Q_SLOTS:
         home.pressPower();
         QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Idle, 10000);
         QCOMPARE(home.detail(), QStringLiteral("Отключено"));
-        QVERIFY(!home.tunnelRunning());
+        QVERIFY(!home.connection().tunnelRunning());
         QTRY_VERIFY(
             !service.requests(QStringLiteral("/api/presence")).isEmpty() &&
             !nlohmann::json::parse(
@@ -114,7 +114,7 @@ private Q_SLOTS:
         bool engineAliveAtQuit = true;
         road.whenQuit = [&] {
             ++quits;
-            engineAliveAtQuit = home.tunnelRunning() || StandinState::isAlive(engine);
+            engineAliveAtQuit = home.connection().tunnelRunning() || StandinState::isAlive(engine);
         };
         spawn(home.exitApp());
         QTRY_COMPARE(road.window.calls, QStringList{QStringLiteral("destroy")});

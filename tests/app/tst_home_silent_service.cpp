@@ -97,7 +97,7 @@ private Q_SLOTS:
             << QStringLiteral("connect against a silent service ended after %1 ms").arg(elapsed.elapsed());
         QCOMPARE(home.status(), QStringLiteral("Нет связи"));
         QCOMPARE(home.detail(), failure);
-        QVERIFY(!home.tunnelRunning());
+        QVERIFY(!home.connection().tunnelRunning());
     }
 };
 

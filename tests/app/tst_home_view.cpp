@@ -47,21 +47,38 @@ private Q_SLOTS:
                  banner);
     }
 
-    void loginErrorStatuses_data() {
-        QTest::addColumn<QString>("status");
+    // The login view reads its status and detail as errors after a login that failed or found no key,
+    // and after nothing else.
+    void loginErrorFollowsTheLastLogin_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<bool>("connectFails");
         QTest::addColumn<bool>("error");
-        QTest::newRow("not a key") << texts::notAKey << true;
-        QTest::newRow("login failed") << texts::loginFailed << true;
-        QTest::newRow("logging in") << texts::loggingIn << false;
-        QTest::newRow("no profile") << texts::noProfile << false;
-        QTest::newRow("not connected") << texts::notConnected << false;
-        QTest::newRow("no connection") << texts::noConnection << false;
-        QTest::newRow("none yet") << QString() << false;
+        QTest::addColumn<bool>("detailShown");
+        const QString refused = QStringLiteral("BBBB2222");
+        QTest::newRow("no key in the text")
+            << QStringList{QStringLiteral("привет")} << false << true << false;
+        QTest::newRow("key refused") << QStringList{refused} << false << true << true;
+        QTest::newRow("key taken") << QStringList{code} << false << false << false;
+        QTest::newRow("refused, then taken") << QStringList{refused, code} << false << false << false;
+        QTest::newRow("taken, connect fails") << QStringList{code} << true << false << false;
     }
-    void loginErrorStatuses() {
-        QFETCH(QString, status);
+    void loginErrorFollowsTheLastLogin() {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, connectFails);
         QFETCH(bool, error);
-        QCOMPARE(HomeView::statusIsLoginError(status), error);
+        QFETCH(bool, detailShown);
+        HomeRig rig;
+        rig.service->profiles.insert(code, HomeRig::profile(code));
+        rig.start();
+        for (const QString& text : typed)
+            waitForTask(rig.home->login(text));
+        if (connectFails) {
+            rig.tunnel->startFailure = QStringLiteral("Порт 2080 занят");
+            waitForTask(rig.home->connectVpn());
+            QCOMPARE(rig.home->state(), VpnUiState::Failed);
+        }
+        QCOMPARE(rig.home->loginError(), error);
+        QCOMPARE(rig.home->loginDetailShown(), detailShown);
     }
 
     // The controller's own properties follow its state and announce each change.

@@ -149,7 +149,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.quits, 1);
         QVERIFY(rig.journal.indexOf(QStringLiteral("tunnel killed")) <
                 rig.journal.indexOf(QStringLiteral("quit")));
-        QVERIFY(!rig.home->tunnelRunning());
+        QVERIFY(!rig.home->connection().tunnelRunning());
         rig.tunnel->stopGates.next()->open();
     }
 
@@ -177,7 +177,7 @@ private Q_SLOTS:
         waitForTask(rig.home->connectVpn());
         rig.links.askToExit();
         QTRY_COMPARE(rig.quits, 1);
-        QVERIFY(!rig.home->tunnelRunning());
+        QVERIFY(!rig.home->connection().tunnelRunning());
         QCOMPARE(rig.window.calls, QStringList{"destroy"});
     }
 
@@ -242,7 +242,7 @@ private Q_SLOTS:
             waitForTask(rig.home->connectVpn());
             rig.tunnel->stopGates.hold = true;
             spawn(rig.home->disconnectVpn());
-            QTRY_VERIFY(rig.home->disconnecting());
+            QTRY_VERIFY(rig.home->connection().disconnecting());
         }
         rig.tunnel->running = engineHeld;
         QCOMPARE(int(rig.home->state()), state);

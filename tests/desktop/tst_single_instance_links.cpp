@@ -7,8 +7,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
@@ -43,6 +43,8 @@ private Q_SLOTS:
         const QString name = uniqueName();
         auto first = SingleInstanceLinks::claim(name, {"kiv", "kiv://FIRST234"});
         QVERIFY(first);
+        QCOMPARE(waitForTask(first->initialLink()), QUrl(QStringLiteral("kiv://FIRST234")));
+        // Asking again gives the same link, not one taken by the first answer.
         QCOMPARE(waitForTask(first->initialLink()), QUrl(QStringLiteral("kiv://FIRST234")));
         QSignalSpy arrived(first.get(), &DeepLinkSource::linkArrived);
 
@@ -90,7 +92,8 @@ private Q_SLOTS:
         QVERIFY(running);
         QSignalSpy asked(running.get(), &DeepLinkSource::exitRequested);
         bool answered = false;
-        QThread* asker = QThread::create([&] { answered = SingleInstanceLinks::askRunningToExit(name, 10s); });
+        QThread* asker =
+            QThread::create([&] { answered = SingleInstanceLinks::askRunningToExit(name, 10s); });
         asker->start();
         QTRY_COMPARE(asked.count(), 1);
         // The client lets go of its name early in its exit, and ends its process last.
@@ -114,12 +117,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Kiv"));
         const QString token = userSecretToken(folder);
-        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch(), qPrintable(token));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch(),
+                 qPrintable(token));
         QCOMPARE(userSecretToken(folder), token);
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
-        QCOMPARE(QFile::permissions(folder + QStringLiteral("/instance-token")) & others, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(folder + QStringLiteral("/instance-token")) & others,
+                 QFileDevice::Permissions());
         QTemporaryDir other;
         QVERIFY(userSecretToken(other.path()) != token);
     }

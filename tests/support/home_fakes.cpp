@@ -3,6 +3,7 @@
 #include "core/failure.h"
 
 #include <stdexcept>
+#include <utility>
 
 QCoro::Task<> Gate::pass() {
     co_await m_latch.wait();
@@ -193,7 +194,8 @@ QCoro::Task<bool> FakeHomeUi::confirm(QString title, QString text, QString yesLa
 }
 
 QCoro::Task<QString> FakeHomeUi::clipboardText() {
-    co_return clipboard;
+    // QCoro moves from a non-const lvalue it returns; the fake keeps its text for the next paste.
+    co_return std::as_const(clipboard);
 }
 
 QCoro::Task<std::optional<QString>> FakeHomeUi::chooseImageFile() {
@@ -236,7 +238,7 @@ QCoro::Task<std::optional<CloseAnswer>> FakeHomeUi::askClose(CloseDialogTexts te
 }
 
 QCoro::Task<std::optional<QUrl>> FakeDeepLinks::initialLink() {
-    co_return startLink;
+    co_return std::as_const(startLink);
 }
 
 FakeHomeParts::FakeHomeParts(QStringList& journal)

@@ -59,7 +59,8 @@ void SettingsRig::open(std::optional<KivProfile> profile, RoutingState routing,
     args.onRestoreFromServer = [this]() -> QCoro::Task<RoutingState> {
         ++restoreCalls;
         co_await restoreGates.pass();
-        co_return restoreResult;
+        // QCoro moves from a non-const lvalue it returns; every restore answers the same.
+        co_return restoreResult.copy();
     };
     args.onEmergencyReset = [this]() -> QCoro::Task<> {
         ++resetCalls;
