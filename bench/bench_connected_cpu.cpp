@@ -21,6 +21,7 @@
 #include <QMetaProperty>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,10 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     QProcess service;
     const QString serviceUrl = startService(service, dir);
+    const auto stopService = qScopeGuard([&service] {
+        service.terminate();
+        service.waitForFinished(5000);
+    });
     if (serviceUrl.isEmpty()) {
         std::fprintf(stderr, "the test service did not start\n");
         return 1;

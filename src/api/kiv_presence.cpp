@@ -38,7 +38,8 @@ std::optional<double> rateOf(const Json& line, const char* key) {
 KivPresenceReporter::KivPresenceReporter(QString baseUrl, std::function<QString()> controlSecret,
                                          PresenceTiming timing, QString trafficUrl, QObject* parent)
     : QObject(parent), baseUrl(std::move(baseUrl)), m_timing(timing), m_trafficUrl(std::move(trafficUrl)),
-      m_controlSecret(std::move(controlSecret)), m_client(newHttpClient()) {}
+      m_controlSecret(std::move(controlSecret)), m_client(newHttpClient()), m_trafficClient(newHttpClient()) {
+}
 
 KivPresenceReporter::~KivPresenceReporter() = default;
 
@@ -120,7 +121,7 @@ QCoro::Task<> KivPresenceReporter::sample() {
 
 QCoro::Task<std::optional<std::pair<double, double>>> KivPresenceReporter::readTrafficOnce() {
     // Everything taken from the reporter is taken before the first wait: the reporter may be gone after it.
-    const auto client = newHttpClient();
+    const std::shared_ptr<QNetworkAccessManager> client = m_trafficClient;
     const PresenceTiming timing = m_timing;
     QNetworkRequest request{QUrl(m_trafficUrl)};
     const QString secret = m_controlSecret ? m_controlSecret() : QString();

@@ -69,6 +69,9 @@ private:
     const std::function<QString()> m_controlSecret;
 
     std::unique_ptr<QNetworkAccessManager> m_client;
+    // Reads the engine's traffic. Each read holds it too, so a read outlives the reporter safely; one
+    // client for every read spares a new client (and its network thread) every second.
+    std::shared_ptr<QNetworkAccessManager> m_trafficClient;
     bool m_connected = false;
     std::optional<QString> m_code;
     std::optional<QString> m_deviceId;
