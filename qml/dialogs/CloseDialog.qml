@@ -15,7 +15,7 @@ QuestionDialog {
     property string hideLabel
     property string exitLabel
 
-    signal answered(int question, string action, bool remember)
+    signal answered(int question, int action, bool remember)
 
     function ask(number, title, text, rememberLabel, hideLabel, exitLabel) {
         dialog.title = title
@@ -27,7 +27,7 @@ QuestionDialog {
         openFor(number)
     }
 
-    onDismissed: number => answered(number, "", false)
+    onDismissed: number => answered(number, Close.Ask, false)
 
     ColumnLayout {
         anchors.fill: parent
@@ -53,7 +53,7 @@ QuestionDialog {
             kind: "text"
             onClicked: {
                 const ticked = remember.checked
-                dialog.choose(number => dialog.answered(number, "hide", ticked))
+                dialog.choose(number => dialog.answered(number, Close.Hide, ticked))
             }
         }
         ActionButton {
@@ -62,7 +62,7 @@ QuestionDialog {
             kind: "filled"
             onClicked: {
                 const ticked = remember.checked
-                dialog.choose(number => dialog.answered(number, "exit", ticked))
+                dialog.choose(number => dialog.answered(number, Close.Exit, ticked))
             }
         }
     }

@@ -19,8 +19,15 @@ bool presentNotNull(const Json& object, const char* key) {
     return object.contains(key) && !object.at(key).is_null();
 }
 
-// Status 400 and above: the service's own message when the body carries one, else "HTTP <status>".
-QString failureMessage(const Json& body, int status) {
+// Status 400 and above: the service's own message when the body is JSON that carries one, else
+// "HTTP <status>". A body that cannot be read (a proxy's error page, nothing at all) never hides the status.
+QString failureMessage(const QByteArray& bytes, const QByteArray& contentType, int status) {
+    Json body;
+    try {
+        body = readServiceAnswer(bytes, contentType);
+    } catch (const std::runtime_error&) {
+        return QStringLiteral("HTTP %1").arg(status);
+    }
     if (body.is_object()) {
         if (presentNotNull(body, "statusMessage"))
             return jsonScalarText(body.at("statusMessage"));
@@ -52,9 +59,11 @@ QCoro::Task<Json> KivApi::post(QString path, Json body) const {
         throw std::runtime_error(reply->errorString().toStdString());
     }
     qCInfo(lcService).noquote() << "POST" << path << "answered HTTP" << status.toInt();
-    Json answer = readServiceAnswer(reply->readAll(), reply->rawHeader("Content-Type"));
+    const QByteArray bytes = reply->readAll();
+    const QByteArray contentType = reply->rawHeader("Content-Type");
     if (status.toInt() >= 400)
-        throw ServiceFailure(failureMessage(answer, status.toInt()));
+        throw ServiceFailure(failureMessage(bytes, contentType, status.toInt()));
+    Json answer = readServiceAnswer(bytes, contentType);
     if (!answer.is_object()) {
         qCInfo(lcService).noquote() << "POST" << path << "answer is not a JSON object";
         throw std::runtime_error(QStringLiteral("The service's answer to %1 is not a JSON object but %2")

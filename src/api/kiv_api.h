@@ -20,9 +20,10 @@ struct KeyInfo {
 // The client of the service's HTTP interface. Holds no mutable state: calls may overlap, and each one
 // has a connection of its own that is closed when the call ends.
 //
-// Failures: an answer with status 400 or above throws ServiceFailure with the service's message; an answer
-// that is not JSON, a success answer of the wrong shape, a transport failure and a call past one of its
-// limits throw std::runtime_error (a rejected profile document throws ProfileTypeError).
+// Failures: an answer with status 400 or above throws ServiceFailure with the service's message, or
+// "HTTP <status>" when its body carries none, whatever that body is; a success answer that is not JSON or of
+// the wrong shape, a transport failure and a call past one of its limits throw std::runtime_error (a
+// rejected profile document throws ProfileTypeError).
 class KivApi {
 public:
     explicit KivApi(QString baseUrl, ServiceLimits limits = {})

@@ -9,13 +9,6 @@
 
 #include <QPointer>
 
-namespace {
-
-// A failure that already names the last resort needs no hint.
-const QString androidHint = QStringLiteral("настройках Android");
-
-} // namespace
-
 HomeConnection::HomeConnection(Parts parts, Hooks hooks, HomePageTiming timing)
     : m_tunnel(std::move(parts.tunnel)), m_presence(std::move(parts.presence)), m_desktop(*parts.desktop),
       m_line(*parts.line), m_hooks(std::move(hooks)), m_failover(timing.failoverOffer, m_hooks.redraw),
@@ -256,7 +249,7 @@ QCoro::Task<> HomeConnection::emergencyReset(bool fromBanner) {
     show(VpnUiState::Failed, texts::noConnection, text);
     // The tray would otherwise keep showing the reset as running.
     m_desktop.syncTray();
-    m_hooks.showMessage(text.contains(androidHint) ? text : text + texts::resetHint);
+    m_hooks.showMessage(text.contains(texts::lastResortNamed) ? text : text + texts::resetHint);
     std::rethrow_exception(failure);
 }
 

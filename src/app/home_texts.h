@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/model_texts.h"
+
 #include <QString>
 
 // What the connection controller shows on the main screen, in its message bar and in its dialogs.
@@ -26,10 +28,12 @@ inline const QString tunnelStoppedPressConnect =
 inline const QString resetting = QStringLiteral("Сброс VPN…");
 inline const QString vpnReset = QStringLiteral("VPN сброшен");
 inline const QString resetHint = QStringLiteral("\nЕсли не помогло — останови Kiv в настройках Android.");
+// A failure that already names the last resort gets no reset hint.
+inline const QString lastResortNamed = QStringLiteral("настройках Android");
 
 // The profile.
 inline const QString noProfile = QStringLiteral("Нет профиля");
-inline const QString noServers = QStringLiteral("В профиле нет серверов");
+inline const QString& noServers = texts::model::noServers;
 inline const QString restoredFromServer = QStringLiteral("Восстановлено с сервера");
 
 // Keys: typed, pasted, read from a picture or brought by a link.

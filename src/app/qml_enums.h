@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/close_action.h"
 #include "model/proxy_mode.h"
 #include "model/vpn_ui_state.h"
 
@@ -19,3 +20,10 @@ Q_NAMESPACE
 QML_FOREIGN_NAMESPACE(Routing)
 QML_NAMED_ELEMENT(Routing)
 } // namespace RoutingForeign
+
+// Close.Ask, Close.Hide, Close.Exit.
+namespace CloseForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(Close)
+QML_NAMED_ELEMENT(Close)
+} // namespace CloseForeign

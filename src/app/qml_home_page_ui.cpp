@@ -56,10 +56,7 @@ QCoro::Task<std::optional<CloseAnswer>> QmlHomePageUi::askClose(CloseDialogTexts
     if (!answer.isValid())
         co_return std::nullopt;
     const QVariantMap chosen = answer.toMap();
-    const QString action = chosen.value(QStringLiteral("action")).toString();
-    if (action != QLatin1String("hide") && action != QLatin1String("exit"))
-        co_return std::nullopt;
-    co_return CloseAnswer{action == QLatin1String("hide") ? CloseAction::Hide : CloseAction::Exit,
+    co_return CloseAnswer{chosen.value(QStringLiteral("action")).value<Close::Action>(),
                           chosen.value(QStringLiteral("remember")).toBool()};
 }
 
@@ -71,12 +68,13 @@ void QmlHomePageUi::answerConfirm(int question, bool yes) {
     settle(question, yes);
 }
 
-void QmlHomePageUi::answerClose(int question, const QString& action, bool remember) {
-    if (action.isEmpty()) {
+void QmlHomePageUi::answerClose(int question, Close::Action action, bool remember) {
+    if (action != Close::Action::Hide && action != Close::Action::Exit) {
         settle(question, {});
         return;
     }
-    settle(question, QVariantMap{{QStringLiteral("action"), action}, {QStringLiteral("remember"), remember}});
+    settle(question, QVariantMap{{QStringLiteral("action"), QVariant::fromValue(action)},
+                                 {QStringLiteral("remember"), remember}});
 }
 
 QCoro::Task<QString> QmlHomePageUi::clipboardText() {

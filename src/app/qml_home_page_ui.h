@@ -34,11 +34,11 @@ public:
     QCoro::Task<> focusWindow() override;
     QCoro::Task<std::optional<CloseAnswer>> askClose(CloseDialogTexts texts) override;
 
-    // The dialogs' answers. A dismissed key dialog answers given = false; a dismissed close dialog
-    // answers an empty action.
+    // The dialogs' answers. A dismissed key dialog answers given = false; a dismissed close dialog answers
+    // Close.Ask, and so does any other action than Close.Hide and Close.Exit.
     Q_INVOKABLE void answerKey(int question, bool given, const QString& text);
     Q_INVOKABLE void answerConfirm(int question, bool yes);
-    Q_INVOKABLE void answerClose(int question, const QString& action, bool remember);
+    Q_INVOKABLE void answerClose(int question, Close::Action action, bool remember);
 
     // How many questions wait for an answer.
     int openQuestions() const { return static_cast<int>(m_questions.size()); }

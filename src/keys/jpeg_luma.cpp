@@ -1,5 +1,7 @@
 #include "keys/jpeg_luma.h"
 
+#include "keys/keys_texts.h"
+
 #include <QString>
 
 #include <csetjmp>
@@ -122,12 +124,10 @@ std::optional<LumaImage> jpegLuma(QByteArrayView bytes, const JpegBounds& bounds
     case Outcome::NotTaken:
         break;
     case Outcome::TooManyScans:
-        throw std::runtime_error(
-            QStringLiteral("в прогрессивном JPEG больше %1 проходов").arg(bounds.maxScans).toStdString());
+        throw std::runtime_error(texts::keys::tooManyScans(bounds.maxScans).toStdString());
     case Outcome::TooMuchMemory:
-        throw std::runtime_error(QStringLiteral("для разбора JPEG нужно больше %1 МБ памяти")
-                                     .arg(bounds.maxMemory / (1024L * 1024))
-                                     .toStdString());
+        throw std::runtime_error(
+            texts::keys::jpegNeedsMemory(bounds.maxMemory / (1024L * 1024)).toStdString());
     }
     return std::nullopt;
 }

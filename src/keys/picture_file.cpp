@@ -1,5 +1,7 @@
 #include "keys/picture_file.h"
 
+#include "keys/keys_texts.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,7 +16,7 @@ namespace {
 }
 
 [[noreturn]] void failTooLarge(const QString& path, qint64 limit) {
-    fail(path, QStringLiteral("файл больше %1 МБ").arg(limit / (qint64{1024} * 1024)));
+    fail(path, texts::keys::fileLarger(limit / (qint64{1024} * 1024)));
 }
 
 } // namespace
@@ -49,7 +51,7 @@ PictureBytes readPictureFile(const QString& path, qint64 limit) {
     // picture: only a regular file is opened.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        fail(path, QStringLiteral("не обычный файл (папка, канал или устройство)"));
+        fail(path, texts::keys::notRegularFile);
     if (info.size() > limit)
         failTooLarge(path, limit);
     QFile file(path);

@@ -4,6 +4,7 @@
 #include "keys/access_code_parser.h"
 #include "keys/jpeg_luma.h"
 #include "keys/keys_log.h"
+#include "keys/keys_texts.h"
 #include "keys/picture_file.h"
 
 #include <QBuffer>
@@ -45,9 +46,7 @@ std::optional<QImage> decodeImage(QByteArrayView bytes) {
         return std::nullopt;
     if (!isPictureFormat(reader.format()))
         throw std::runtime_error(
-            QStringLiteral("формат %1 не поддерживается, подойдут PNG, JPEG, BMP, GIF и WebP")
-                .arg(QString::fromLatin1(reader.format().toUpper()))
-                .toStdString());
+            texts::keys::unsupportedFormat(QString::fromLatin1(reader.format().toUpper())).toStdString());
     QImage image; // an animated image gives its first frame
     if (!reader.read(&image))
         throw std::runtime_error(reader.errorString().toStdString());

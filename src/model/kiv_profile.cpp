@@ -3,6 +3,7 @@
 #include "core/json_text.h"
 #include "model/domain_normalize.h"
 #include "model/model_log.h"
+#include "model/model_texts.h"
 
 #include <algorithm>
 #include <climits>
@@ -141,7 +142,7 @@ std::vector<DomainGroup> groups(const Json& object, const char* key, const QStri
         if (group.id.isEmpty())
             group.id = basket + QLatin1Char('_') + group.label;
         if (group.label.isEmpty())
-            group.label = QStringLiteral("Без группы");
+            group.label = texts::model::ungroupedLabel;
         group.enabled = notFalseFlag(element, "enabled");
         group.sort = truncatedNumber(element, "sort", 0);
         group.collapsedByDefault = notFalseFlag(element, "collapsedByDefault");
@@ -304,7 +305,7 @@ std::vector<KivEndpoint> KivProfile::normalEndpoints() const {
 
 KivEndpoint KivProfile::primary() const {
     if (endpoints.empty())
-        throw std::runtime_error("В профиле нет серверов");
+        throw std::runtime_error(texts::model::noServers.toStdString());
     const auto normal = std::find_if(endpoints.begin(), endpoints.end(),
                                      [](const KivEndpoint& endpoint) { return !endpoint.advanced; });
     return normal != endpoints.end() ? *normal : endpoints.front();

@@ -4,6 +4,7 @@
 #include "model/discord_routes.h"
 #include "model/domain_normalize.h"
 #include "model/kiv_profile.h"
+#include "model/model_texts.h"
 
 #include <QSet>
 
@@ -62,7 +63,7 @@ Json RoutingDomainGroup::toJson() const {
 RoutingDomainGroup RoutingDomainGroup::fromJson(const Json& object) {
     RoutingDomainGroup group;
     group.id = textOf(object, "id", QString());
-    group.label = textOf(object, "label", QStringLiteral("Без группы"));
+    group.label = textOf(object, "label", texts::model::ungroupedLabel);
     group.enabled = !isJsonFalse(object, "enabled");
     group.collapsed = isJsonTrue(object, "collapsed");
 

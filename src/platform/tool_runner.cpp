@@ -2,6 +2,7 @@
 
 #include "platform/event_latch.h"
 #include "platform/platform_log.h"
+#include "platform/platform_texts.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -54,7 +55,7 @@ QCoro::Task<ToolResult> ProcessToolRunner::run(const QString& program, const QSt
             << name << "did not end within" << limit.count() << "ms and was killed";
         process->kill();
         co_await finished.wait();
-        throw ToolFailure(QStringLiteral("%1 не ответил за %2 мс").arg(name).arg(limit.count()));
+        throw ToolFailure(texts::platform::toolTimedOut(name, limit));
     }
     // Tools print in the system's own encoding.
     ToolResult result;

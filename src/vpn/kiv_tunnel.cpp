@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "platform/log_mask.h"
 #include "vpn/engine_log.h"
+#include "vpn/engine_texts.h"
 #include "vpn/singbox_config.h"
 #include "vpn/system_proxy.h"
 
@@ -76,9 +77,7 @@ QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyM
         QFileInfo(program).absolutePath() + QDir::separator() + QStringLiteral("wintun.dll");
     if (!QFileInfo(driver).isFile()) {
         qCWarning(lcEngine) << "the TUN driver library is missing beside the engine";
-        throw StateFailure(
-            QStringLiteral("Windows TUN: рядом с sing-box.exe нет wintun.dll.\n"
-                           "Переустанови Kiv с GitHub Releases (в пакете должны быть оба файла)."));
+        throw StateFailure(texts::engine::driverMissing);
     }
     process.onExit = onEngineExit;
     std::exception_ptr failure;
@@ -91,8 +90,7 @@ QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyM
     }
     qCInfo(lcEngine).noquote() << "tunnel start failed (" + failureKindName(failure) + ")";
     if (looksLikeTunPermissionError(failure, process.recentLog()))
-        throw StateFailure(QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n"
-                                          "Подожди 2\u20133 сек и нажми Connect ещё раз."));
+        throw StateFailure(texts::engine::tunnelBusyRetryLater);
     std::rethrow_exception(failure);
 }
 

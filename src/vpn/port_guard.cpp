@@ -1,6 +1,7 @@
 #include "vpn/port_guard.h"
 
 #include "core/failure.h"
+#include "vpn/engine_texts.h"
 
 #include <QCoroTimer>
 #include <QRegularExpression>
@@ -83,9 +84,7 @@ QCoro::Task<> PortGuard::ensureMixedPortFree(ToolRunner& tools, ToolLimits limit
         co_return;
     for (const PortListener& listener : listeners) {
         if (!isEngineName(listener.name))
-            throw StateFailure(
-                QStringLiteral("Порт %1 занят процессом %2 (pid %3), не sing-box. Освободи вручную.")
-                    .arg(QString::number(mixedPort), listener.name, QString::number(listener.pid)));
+            throw StateFailure(texts::engine::portTaken(mixedPort, listener.name, listener.pid));
         co_await kill(tools, limits, listener.pid);
     }
     co_await QCoro::sleepFor(timing.recheckDelay);
@@ -95,8 +94,7 @@ QCoro::Task<> PortGuard::ensureMixedPortFree(ToolRunner& tools, ToolLimits limit
     QStringList described;
     for (const PortListener& listener : remaining)
         described.append(listener.name + QLatin1Char(':') + QString::number(listener.pid));
-    throw StateFailure(QStringLiteral("Порт %1 всё ещё занят после kill: %2")
-                           .arg(QString::number(mixedPort), described.join(QStringLiteral(", "))));
+    throw StateFailure(texts::engine::portStillTaken(mixedPort, described.join(QStringLiteral(", "))));
 }
 
 QCoro::Task<bool> PortGuard::anySingBoxRunning(ToolRunner& tools, ToolLimits limits) {

@@ -4,6 +4,7 @@
 #include "core/json_text.h"
 #include "model/domain_normalize.h"
 #include "platform/preference_store.h"
+#include "vpn/engine_texts.h"
 
 #include <algorithm>
 
@@ -116,7 +117,7 @@ std::optional<QString> RoutingPrefs::loadSelectedEndpointId(PreferenceStore& sto
 }
 
 void RoutingPrefs::saveGroupsToPrefs(PreferenceStore& store, const QString& key,
-                                      const std::vector<RoutingDomainGroup>& groups) {
+                                     const std::vector<RoutingDomainGroup>& groups) {
     Json list = Json::array();
     for (const RoutingDomainGroup& group : groups)
         list.push_back(group.toJson());
@@ -125,7 +126,7 @@ void RoutingPrefs::saveGroupsToPrefs(PreferenceStore& store, const QString& key,
 }
 
 std::vector<RoutingDomainGroup> RoutingPrefs::loadGroupsFromPrefs(PreferenceStore& store,
-                                                                   const QString& key) {
+                                                                  const QString& key) {
     const QString text = store.text(key).value_or(QString());
     if (text.isEmpty())
         return {};
@@ -175,7 +176,7 @@ void RoutingPrefs::migrateIfNeeded(PreferenceStore& store, const std::optional<K
 
     if (extraDomains && !extraDomains->isEmpty()) {
         RoutingDomainGroup custom{
-            QStringLiteral("legacy:always:custom"), QStringLiteral("Пользовательские"), true, true, 999, {}};
+            QStringLiteral("legacy:always:custom"), texts::engine::customGroupLabel, true, true, 999, {}};
         for (const QString& domain : normalizeDomainList(*extraDomains))
             custom.domains.push_back({domain, QStringLiteral("custom"), true});
         saveGroupsToPrefs(store, kAlwaysGroups, {custom});

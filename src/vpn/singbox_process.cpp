@@ -3,6 +3,7 @@
 #include "platform/engine_process.h"
 #include "platform/tcp_probe.h"
 #include "vpn/engine_log.h"
+#include "vpn/engine_texts.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -93,8 +94,7 @@ QCoro::Task<QString> SingboxProcess::resolveBinary() {
         if (!first.isEmpty() && isFile(first))
             co_return first;
     }
-    throw StateFailure(
-        QStringLiteral("sing-box.exe не найден рядом с Kiv.\nПереустанови клиент с GitHub Releases."));
+    throw StateFailure(texts::engine::engineMissing);
 }
 
 QCoro::Task<std::optional<SingboxVersion>> SingboxProcess::version() {
@@ -153,8 +153,7 @@ QCoro::Task<> SingboxProcess::startOnce(int attempt, QString configPath) {
                 throw startFailedError(m_log);
             const QString output = m_log;
             co_await stop(false);
-            throw startFailedError(output.isEmpty() ? QStringLiteral("порт 2080 не открылся за 25с")
-                                                     : output);
+            throw startFailedError(output.isEmpty() ? texts::engine::portNeverOpened : output);
         }
         if (m_process != engine)
             throw startFailedError(m_log);
@@ -218,11 +217,8 @@ StateFailure SingboxProcess::startFailedError(const QString& text) {
     if (containsAnyWord(text.toLower(), {"access is denied", "configure tun", "wintun",
                                          "initialization has already been completed",
                                          "open interface take too much time", "fatal"}))
-        return StateFailure(QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n"
-                                           "Подожди секунду и нажми Connect ещё раз.\n") +
-                                text,
-                            FailureKind::TunnelBusy);
-    return StateFailure(QStringLiteral("sing-box не запустился:\n") + text, FailureKind::EngineDidNotStart);
+        return StateFailure(texts::engine::tunnelBusyRetrySoon + text, FailureKind::TunnelBusy);
+    return StateFailure(texts::engine::engineDidNotStart + text, FailureKind::EngineDidNotStart);
 }
 
 QCoro::Task<> SingboxProcess::stop(bool settle) {

@@ -174,11 +174,19 @@ void TestKivApi::failures_data() {
                                << "Exception: HTTP 404";
     QTest::newRow("403, message not text")
         << "key-info" << answer(403, json, R"({"message":42})") << "Exception: 42";
-    QTest::newRow("500, empty body") << "profile" << answer(500, json, "") << notJson;
+    QTest::newRow("404, empty body") << "profile" << answer(404, json, "") << "Exception: HTTP 404";
+    QTest::newRow("500, empty body") << "profile" << answer(500, json, "") << "Exception: HTTP 500";
     QTest::newRow("500, HTML") << "key-info"
                                << answer(500, "text/html", "<html><body>Bad gateway</body></html>")
-                               << notJson;
+                               << "Exception: HTTP 500";
+    QTest::newRow("502, malformed UTF-8")
+        << "key-info" << answer(502, json, "{\"message\":\"caf\xe9\"}") << "Exception: HTTP 502";
+    QTest::newRow("503, unknown charset")
+        << "profile" << answer(503, "application/json; charset=x-no-such", R"({"message":"m"})")
+        << "Exception: HTTP 503";
     QTest::newRow("204, empty body") << "profile" << answer(204, json, "") << notJson;
+    QTest::newRow("200, HTML") << "key-info" << answer(200, "text/html", "<html><body>Kiv</body></html>")
+                               << notJson;
     QTest::newRow("200, list") << "profile" << answer(200, json, "[]")
                                << "The service's answer to /api/profile is not a JSON object but array";
     QTest::newRow("200, number") << "key-info" << answer(200, json, "7")
@@ -201,14 +209,14 @@ void TestKivApi::failures_data() {
         << "Exception: café";
     QTest::newRow("application/json is UTF-8")
         << "key-info" << answer(404, json, "{\"message\":\"caf\xc3\xa9\"}") << "Exception: café";
-    QTest::newRow("malformed UTF-8") << "key-info" << answer(404, json, "{\"message\":\"caf\xe9\"}")
+    QTest::newRow("malformed UTF-8") << "key-info" << answer(200, json, "{\"message\":\"caf\xe9\"}")
                                      << "The service's answer is not valid UTF-8 text";
     QTest::newRow("other charset") << "key-info"
                                    << answer(404, "application/json; charset=koi8-r",
                                              "{\"message\":\"\xeb\xc9\xd7\"}")
                                    << "Exception: Кив";
     QTest::newRow("unknown charset") << "key-info"
-                                     << answer(404, "application/json; charset=x-no-such",
+                                     << answer(200, "application/json; charset=x-no-such",
                                                R"({"message":"m"})")
                                      << "The service answered in an unsupported charset: x-no-such";
 }

@@ -64,8 +64,11 @@ private Q_SLOTS:
             << QStringList{"key-info", "hr4v9tzq"} << service << jsonAnswer(200, "{}") << 0
             << QByteArray("{\n  \"code\": \"(hidden)\",\n  \"label\": null,\n  \"status\": \"\"\n}\n") << "";
         QTest::newRow("key-info, answer not JSON")
+            << QStringList{"key-info", "hr4v9tzq"} << service << jsonAnswer(200, "<html>Kiv</html>") << 1
+            << QByteArray() << "{not JSON}";
+        QTest::newRow("key-info, error page")
             << QStringList{"key-info", "hr4v9tzq"} << service << jsonAnswer(502, "<html>Bad gateway</html>")
-            << 1 << QByteArray() << "{not JSON}";
+            << 1 << QByteArray() << "Exception: HTTP 502\n";
     }
 
     void runs() {

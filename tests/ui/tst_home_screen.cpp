@@ -210,6 +210,26 @@ private Q_SLOTS:
         QCOMPARE(rig.quits, 0);
     }
 
+    void aCloseAnswerOtherThanHideOrExitIsNone_data() {
+        QTest::addColumn<int>("action");
+        QTest::newRow("Close.Ask") << int(Close::Action::Ask);
+        QTest::newRow("no such action") << int(Close::Action::Exit) + 1;
+    }
+    void aCloseAnswerOtherThanHideOrExitIsNone() {
+        QFETCH(int, action);
+        ScreenRig rig;
+        QVERIFY(rig.start());
+        QSignalSpy asked(&rig.screen->ui(), &QmlHomePageUi::closeAsked);
+        QVERIFY(!rig.window()->close());
+        QTRY_COMPARE(asked.size(), 1);
+
+        rig.screen->ui().answerClose(asked.at(0).at(0).toInt(), static_cast<Close::Action>(action), true);
+        QTRY_COMPARE(rig.screen->ui().openQuestions(), 0);
+        QVERIFY(rig.window()->isVisible());
+        QVERIFY(!rig.prefs.contains(QStringLiteral("close_action")));
+        QCOMPARE(rig.quits, 0);
+    }
+
     void exitTakesTheWindowAwayAndQuitsOnceTheTunnelHasStopped() {
         HomePageTiming timing = HomeRig::shortTiming();
         timing.exitTunnelStop = std::chrono::seconds(30); // the test lets the stop end

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// What the engine, its port guard and the tunnel report to the user.
+namespace texts::engine {
+
+inline const QString engineMissing =
+    QStringLiteral("sing-box.exe не найден рядом с Kiv.\nПереустанови клиент с GitHub Releases.");
+inline const QString driverMissing =
+    QStringLiteral("Windows TUN: рядом с sing-box.exe нет wintun.dll.\n"
+                   "Переустанови Kiv с GitHub Releases (в пакете должны быть оба файла).");
+
+inline const QString portNeverOpened = QStringLiteral("порт 2080 не открылся за 25с");
+// Followed by the engine's own output.
+inline const QString engineDidNotStart = QStringLiteral("sing-box не запустился:\n");
+
+inline const QString tunnelBusy = QStringLiteral("Windows TUN: адаптер занят или нет прав администратора.\n");
+// The engine's own attempt failed; its output follows.
+inline const QString tunnelBusyRetrySoon =
+    tunnelBusy + QStringLiteral("Подожди секунду и нажми Connect ещё раз.\n");
+inline const QString tunnelBusyRetryLater =
+    tunnelBusy + QStringLiteral("Подожди 2\u20133 сек и нажми Connect ещё раз.");
+
+inline QString portTaken(int port, const QString& process, qint64 pid) {
+    return QStringLiteral("Порт %1 занят процессом %2 (pid %3), не sing-box. Освободи вручную.")
+        .arg(QString::number(port), process, QString::number(pid));
+}
+inline QString portStillTaken(int port, const QString& listeners) {
+    return QStringLiteral("Порт %1 всё ещё занят после kill: %2").arg(QString::number(port), listeners);
+}
+
+// The group the old settings' own always-through-VPN domains move into.
+inline const QString customGroupLabel = QStringLiteral("Пользовательские");
+
+} // namespace texts::engine
