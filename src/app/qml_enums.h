@@ -2,6 +2,7 @@
 
 #include "model/proxy_mode.h"
 #include "model/vpn_ui_state.h"
+#include "theme/kiv_theme.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -19,3 +20,10 @@ Q_NAMESPACE
 QML_FOREIGN_NAMESPACE(Routing)
 QML_NAMED_ELEMENT(Routing)
 } // namespace RoutingForeign
+
+// Theme.Light, Theme.Dark, Theme.System, Theme.Automatic.
+namespace ThemeForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(Theme)
+QML_NAMED_ELEMENT(Theme)
+} // namespace ThemeForeign

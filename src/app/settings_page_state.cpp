@@ -7,6 +7,8 @@
 #include "core/spawn.h"
 #include "theme/kiv_theme.h"
 
+#include <QMetaEnum>
+
 namespace {
 std::optional<QString> firstGroupId(const std::vector<RoutingDomainGroup>& groups) {
     if (groups.empty())
@@ -16,8 +18,8 @@ std::optional<QString> firstGroupId(const std::vector<RoutingDomainGroup>& group
 } // namespace
 
 SettingsPageState::SettingsPageState(SettingsPageArgs args, Confirm confirm, QObject* parent)
-    : QObject(parent), m_args(std::move(args)), m_confirm(std::move(confirm)), m_routing(m_args.routing.copy()),
-      m_selectedEndpointId(m_args.selectedEndpointId),
+    : QObject(parent), m_args(std::move(args)), m_confirm(std::move(confirm)),
+      m_routing(m_args.routing.copy()), m_selectedEndpointId(m_args.selectedEndpointId),
       m_alwaysTargetGroupId(firstGroupId(m_routing.alwaysDomainGroups)),
       m_neverTargetGroupId(firstGroupId(m_routing.neverDomainGroups)) {
     if (m_args.themeController)
@@ -25,8 +27,8 @@ SettingsPageState::SettingsPageState(SettingsPageArgs args, Confirm confirm, QOb
                 [this] { m_announcer.announceChanges(); });
 }
 
-QString SettingsPageState::themePreference() const {
-    return m_args.themeController ? m_args.themeController->preferenceName() : QString();
+Theme::Preference SettingsPageState::themePreference() const {
+    return m_args.themeController ? m_args.themeController->preference() : Theme::Preference::System;
 }
 
 QString SettingsPageState::keySubtitle() const {
@@ -74,13 +76,14 @@ QString SettingsPageState::resolvedServerTitle() const {
 
 QString SettingsPageState::modeExplanation() const {
     return m_routing.mode == ProxyMode::Whitelist ? texts::settings::whitelistExplanation
-                                                 : texts::settings::blacklistExplanation;
+                                                  : texts::settings::blacklistExplanation;
 }
 
-void SettingsPageState::setThemePreference(const QString& name) {
-    if (!m_args.themeController)
+void SettingsPageState::setThemePreference(Theme::Preference preference) {
+    // A number from QML that is no choice is refused.
+    if (!m_args.themeController || !QMetaEnum::fromType<Theme::Preference>().valueToKey(int(preference)))
         return;
-    m_args.themeController->setPreferenceName(name);
+    m_args.themeController->setPreference(preference);
     redraw();
 }
 
@@ -143,7 +146,7 @@ void SettingsPageState::changeKey() {
 QCoro::Task<> SettingsPageState::runChangeKey() {
     const Guard guard(*this);
     const bool yes = co_await m_confirm(texts::changeKeyTitle, texts::settings::changeKeyText, texts::change,
-                                       texts::cancel);
+                                        texts::cancel);
     if (!yes || !guard.alive())
         co_return;
     if (m_args.onChangeKey)
@@ -163,7 +166,7 @@ QCoro::Task<> SettingsPageState::runEmergencyReset() {
         co_return;
     const Guard guard(*this);
     const bool yes = co_await m_confirm(texts::settings::resetTitle, texts::settings::resetText,
-                                       texts::settings::reset, texts::cancel);
+                                        texts::settings::reset, texts::cancel);
     if (!yes || !guard.attached() || m_resetting || !m_args.onEmergencyReset)
         co_return;
     m_resetting = true;

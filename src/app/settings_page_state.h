@@ -3,6 +3,7 @@
 #include "app/home_page_ui.h"
 #include "app/operation_guard.h"
 #include "app/property_announcer.h"
+#include "theme/kiv_theme.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -27,7 +28,7 @@ class SettingsPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The settings page is opened by the connection controller.")
-    Q_PROPERTY(QString themePreference READ themePreference NOTIFY themePreferenceChanged)
+    Q_PROPERTY(Theme::Preference themePreference READ themePreference NOTIFY themePreferenceChanged)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY hasProfileChanged)
     Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY keySubtitleChanged)
     Q_PROPERTY(bool resetting READ resetting NOTIFY resettingChanged)
@@ -57,7 +58,7 @@ public:
     SettingsPageState(SettingsPageArgs args, Confirm confirm, QObject* parent = nullptr);
 
     // What the page reads.
-    QString themePreference() const;
+    Theme::Preference themePreference() const;
     bool hasProfile() const { return m_args.profile.has_value(); }
     QString keySubtitle() const;
     bool resetting() const { return m_resetting; }
@@ -87,7 +88,7 @@ public:
     std::optional<KivEndpoint> resolvedServer() const;
 
     // The user's actions, as the page starts them.
-    Q_INVOKABLE void setThemePreference(const QString& name);
+    Q_INVOKABLE void setThemePreference(Theme::Preference preference);
     Q_INVOKABLE void changeKey();
     Q_INVOKABLE void emergencyReset();
     Q_INVOKABLE void selectServer(const QString& id);

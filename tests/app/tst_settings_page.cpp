@@ -148,19 +148,41 @@ private Q_SLOTS:
         QVERIFY(rig.sent.empty());
     }
 
+    void themeRowsGoToTheThemeController_data() {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("light") << int(Theme::Preference::Light) << int(Theme::Preference::Light) << "light";
+        QTest::newRow("dark") << int(Theme::Preference::Dark) << int(Theme::Preference::Dark) << "dark";
+        QTest::newRow("system") << int(Theme::Preference::System) << int(Theme::Preference::System)
+                                << "system";
+        QTest::newRow("automatic") << int(Theme::Preference::Automatic) << int(Theme::Preference::Automatic)
+                                   << "auto";
+        // A number from QML that is no choice changes nothing and stores nothing.
+        QTest::newRow("past the last") << 7 << int(Theme::Preference::System) << QString();
+        QTest::newRow("negative") << -1 << int(Theme::Preference::System) << QString();
+    }
     void themeRowsGoToTheThemeController() {
+        QFETCH(int, chosen);
+        QFETCH(int, expected);
+        QFETCH(QString, stored);
         Rig rig;
         rig.open(std::nullopt, RoutingState{});
-        QCOMPARE(rig.page->themePreference(), QStringLiteral("system"));
-        rig.page->setThemePreference(QStringLiteral("auto"));
-        QCOMPARE(rig.theme.preference(), KivThemePreference::Automatic);
-        QCOMPARE(rig.page->themePreference(), QStringLiteral("auto"));
-        // A change made elsewhere reaches the page too.
-        QSignalSpy changed(rig.page.get(), &SettingsPageState::themePreferenceChanged);
-        rig.theme.setPreference(KivThemePreference::Dark);
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(rig.page->themePreference(), QStringLiteral("dark"));
+        QCOMPARE(rig.page->themePreference(), Theme::Preference::System);
+        rig.page->setThemePreference(static_cast<Theme::Preference>(chosen));
+        QCOMPARE(int(rig.theme.preference()), expected);
+        QCOMPARE(int(rig.page->themePreference()), expected);
+        QCOMPARE(rig.prefs.text(QStringLiteral("kiv_theme_preference")).value_or(QString()), stored);
         QVERIFY(rig.sent.empty());
+    }
+
+    void themeChangedElsewhereReachesThePage() {
+        Rig rig;
+        rig.open(std::nullopt, RoutingState{});
+        QSignalSpy changed(rig.page.get(), &SettingsPageState::themePreferenceChanged);
+        rig.theme.setPreference(Theme::Preference::Dark);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(rig.page->themePreference(), Theme::Preference::Dark);
     }
 
     void modeSelectorSendsTheNewMode() {
@@ -509,7 +531,7 @@ private Q_SLOTS:
         else if (action == QLatin1String("same server"))
             rig.page->selectServer(QStringLiteral("s1"));
         else if (action == QLatin1String("theme"))
-            rig.page->setThemePreference(QStringLiteral("dark"));
+            rig.page->setThemePreference(Theme::Preference::Dark);
         else if (action == QLatin1String("collapse"))
             rig.page->toggleGroupCollapsed(false, 0);
         else if (action == QLatin1String("target"))
