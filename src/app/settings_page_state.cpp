@@ -1,5 +1,3 @@
-// The settings page's state: theme, key, reset, server, mode and restore. The group sections are in
-// settings_page_groups.cpp.
 #include "app/settings_page_state.h"
 
 #include "app/settings_texts.h"
@@ -9,19 +7,13 @@
 
 #include <QMetaEnum>
 
-namespace {
-std::optional<QString> firstGroupId(const std::vector<RoutingDomainGroup>& groups) {
-    if (groups.empty())
-        return std::nullopt;
-    return groups.front().id;
-}
-} // namespace
-
 SettingsPageState::SettingsPageState(SettingsPageArgs args, Confirm confirm, QObject* parent)
     : QObject(parent), m_args(std::move(args)), m_confirm(std::move(confirm)),
       m_routing(m_args.routing.copy()), m_selectedEndpointId(m_args.selectedEndpointId),
-      m_alwaysTargetGroupId(firstGroupId(m_routing.alwaysDomainGroups)),
-      m_neverTargetGroupId(firstGroupId(m_routing.neverDomainGroups)) {
+      m_domainGroups(new DomainGroupSides(
+          {m_routing, [this] { redraw(); }, [this] { emit(); }, [this] { return m_attached; },
+           [this](DomainGroupEditorPageState* editor) { Q_EMIT groupEditorRequested(editor); }},
+          this)) {
     if (m_args.themeController)
         connect(m_args.themeController, &KivThemeController::preferenceChanged, this,
                 [this] { m_announcer.announceChanges(); });
@@ -127,8 +119,7 @@ QCoro::Task<> SettingsPageState::runRestore() {
         const RoutingState restored = co_await m_args.onRestoreFromServer();
         if (guard.attached()) {
             m_routing = restored.copy();
-            m_alwaysTargetGroupId = firstGroupId(m_routing.alwaysDomainGroups);
-            m_neverTargetGroupId = firstGroupId(m_routing.neverDomainGroups);
+            m_domainGroups->targetFirstGroups();
         }
     } catch (...) {
         // The controller shows nothing for it either; the groups stay as they were.
@@ -184,10 +175,4 @@ void SettingsPageState::pageClosed() {
         return;
     m_attached = false;
     Q_EMIT closed();
-}
-
-void SettingsPageState::redraw() {
-    fixTargetAfterFrame(true);
-    fixTargetAfterFrame(false);
-    m_announcer.announceChanges();
 }
