@@ -7,7 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -23,24 +22,6 @@ QVariantList cards(const SettingsPageState& page, bool always) {
 QVariantMap card(const SettingsPageState& page, bool always, int index) {
     return cards(page, always).value(index).toMap();
 }
-
-// Records the names of the page's properties as their notify signals are emitted, in order.
-class Announcements : public QObject {
-public:
-    explicit Announcements(SettingsPageState& page) : m_spies(spyOnEveryProperty(page)) {}
-    // Each property announced, once per emission, sorted.
-    QStringList names() const {
-        QStringList result;
-        for (const auto& [name, spy] : m_spies)
-            for (qsizetype i = 0; i < spy->count(); ++i)
-                result << name;
-        result.sort();
-        return result;
-    }
-
-private:
-    std::map<QString, std::unique_ptr<QSignalSpy>> m_spies;
-};
 
 QStringList keyQuestion() {
     return {QStringLiteral("Сменить ключ?"),
@@ -216,7 +197,7 @@ private Q_SLOTS:
             rig.page->setAlwaysDomainText(QStringLiteral("new.example"));
         // Lets the page settle first, so only the action's own announcements are counted.
         QCoreApplication::processEvents();
-        Announcements announcements(*rig.page);
+        const auto spies = spyOnEveryProperty(*rig.page);
 
         if (action == QLatin1String("mode"))
             rig.page->setMode(ProxyMode::Blacklist);
@@ -244,7 +225,7 @@ private Q_SLOTS:
             rig.page->emergencyReset();
         QCoreApplication::processEvents();
 
-        QCOMPARE(announcements.names(), announced);
+        QCOMPARE(announcedNames(spies), announced);
         rig.page->pageClosed();
         rig.restoreGates.release();
         rig.resetGates.release();
