@@ -16,10 +16,10 @@ Page {
     objectName: "settingsPage"
     required property SettingsPageState pageState
     readonly property var themeChoices: [
-        { value: "light", text: "Светлая" },
-        { value: "dark", text: "Тёмная" },
-        { value: "system", text: "Системная" },
-        { value: "auto", text: "Авто (22:00–07:00)" }
+        { value: Theme.Light, name: "light", text: "Светлая" },
+        { value: Theme.Dark, name: "dark", text: "Тёмная" },
+        { value: Theme.System, name: "system", text: "Системная" },
+        { value: Theme.Automatic, name: "auto", text: "Авто (22:00–07:00)" }
     ]
     readonly property var modeChoices: [
         { value: Routing.Whitelist, name: "whitelist", text: "Только выбранное", icon: "qrc:/assets/icons/filter.svg" },
@@ -63,7 +63,7 @@ Page {
                     model: page.themeChoices
                     delegate: RadioRow {
                         required property var modelData
-                        objectName: "theme_" + modelData.value
+                        objectName: "theme_" + modelData.name
                         text: modelData.text
                         checked: page.pageState.themePreference === modelData.value
                         onClicked: page.pageState.setThemePreference(modelData.value)

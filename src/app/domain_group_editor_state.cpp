@@ -34,17 +34,13 @@ DomainGroupEditorPageState::DomainGroupEditorPageState(QString title, const Rout
       m_labelCtrl(group.label) {}
 
 void DomainGroupEditorPageState::setLabelText(const QString& text) {
-    if (text == m_labelCtrl)
-        return;
     m_labelCtrl = text;
-    Q_EMIT labelTextChanged();
+    m_announcer.announceChanges();
 }
 
 void DomainGroupEditorPageState::setDomainText(const QString& text) {
-    if (text == m_domainCtrl)
-        return;
     m_domainCtrl = text;
-    Q_EMIT domainTextChanged();
+    m_announcer.announceChanges();
 }
 
 QString DomainGroupEditorPageState::heading() const {
@@ -68,20 +64,20 @@ void DomainGroupEditorPageState::addDomain() {
     if (known)
         return;
     m_group.domains.push_back({*domain, m_newDomainPreset, true});
-    setDomainText(QString());
-    Q_EMIT changed();
+    m_domainCtrl.clear();
+    m_announcer.announceChanges();
 }
 
 void DomainGroupEditorPageState::setGroupEnabled(bool enabled) {
     m_group.enabled = enabled;
-    Q_EMIT changed();
+    m_announcer.announceChanges();
 }
 
 void DomainGroupEditorPageState::setItemEnabled(int index, bool enabled) {
     if (index < 0 || index >= int(m_group.domains.size()))
         return;
     m_group.domains[index].enabled = enabled;
-    Q_EMIT changed();
+    m_announcer.announceChanges();
 }
 
 void DomainGroupEditorPageState::deleteItem(int index) {
@@ -89,7 +85,7 @@ void DomainGroupEditorPageState::deleteItem(int index) {
         return;
     const QString domain = m_group.domains[index].domain;
     std::erase_if(m_group.domains, [&](const RoutingDomainItem& item) { return item.domain == domain; });
-    Q_EMIT changed();
+    m_announcer.announceChanges();
 }
 
 void DomainGroupEditorPageState::save() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/property_announcer.h"
 #include "model/routing_state.h"
 
 #include <QObject>
@@ -30,9 +31,9 @@ class DomainGroupEditorPageState : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString labelText READ labelText WRITE setLabelText NOTIFY labelTextChanged)
     Q_PROPERTY(QString domainText READ domainText WRITE setDomainText NOTIFY domainTextChanged)
-    Q_PROPERTY(bool groupEnabled READ groupEnabled NOTIFY changed)
-    Q_PROPERTY(QString heading READ heading NOTIFY changed)
-    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(bool groupEnabled READ groupEnabled NOTIFY groupEnabledChanged)
+    Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
+    Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
     Q_PROPERTY(bool showDeleteCard READ showDeleteCard CONSTANT)
 
 public:
@@ -66,11 +67,13 @@ public:
     // The page has left the screen, whatever the reason.
     Q_INVOKABLE void pageClosed();
 
-
 Q_SIGNALS:
-    void changed();
+    // Each emitted only when its property's value has changed.
     void labelTextChanged();
     void domainTextChanged();
+    void groupEnabledChanged();
+    void headingChanged();
+    void itemsChanged();
     // Emitted exactly once, when the page closes; result() is readable then.
     void finished();
     // Asks the page to leave the screen.
@@ -91,4 +94,6 @@ private:
     std::optional<DomainGroupEditorResult> m_result;
     bool m_finished = false;
     bool m_pageClosed = false;
+    // After every field a property reads.
+    PropertyAnnouncer m_announcer{*this};
 };

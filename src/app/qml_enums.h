@@ -3,6 +3,7 @@
 #include "model/close_action.h"
 #include "model/proxy_mode.h"
 #include "model/vpn_ui_state.h"
+#include "theme/kiv_theme.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -27,3 +28,10 @@ Q_NAMESPACE
 QML_FOREIGN_NAMESPACE(Close)
 QML_NAMED_ELEMENT(Close)
 } // namespace CloseForeign
+
+// Theme.Light, Theme.Dark, Theme.System, Theme.Automatic.
+namespace ThemeForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(Theme)
+QML_NAMED_ELEMENT(Theme)
+} // namespace ThemeForeign

@@ -1,5 +1,3 @@
-// The settings page's state: theme, key, reset, server, mode and restore. The group sections are in
-// settings_page_groups.cpp.
 #include "app/settings_page_state.h"
 
 #include "app/settings_texts.h"
@@ -7,26 +5,22 @@
 #include "core/spawn.h"
 #include "theme/kiv_theme.h"
 
-namespace {
-std::optional<QString> firstGroupId(const std::vector<RoutingDomainGroup>& groups) {
-    if (groups.empty())
-        return std::nullopt;
-    return groups.front().id;
-}
-} // namespace
+#include <QMetaEnum>
 
 SettingsPageState::SettingsPageState(SettingsPageArgs args, Confirm confirm, QObject* parent)
-    : QObject(parent), m_args(std::move(args)), m_confirm(std::move(confirm)), m_routing(m_args.routing.copy()),
-      m_selectedEndpointId(m_args.selectedEndpointId),
-      m_alwaysTargetGroupId(firstGroupId(m_routing.alwaysDomainGroups)),
-      m_neverTargetGroupId(firstGroupId(m_routing.neverDomainGroups)) {
+    : QObject(parent), m_args(std::move(args)), m_confirm(std::move(confirm)),
+      m_routing(m_args.routing.copy()), m_selectedEndpointId(m_args.selectedEndpointId),
+      m_domainGroups(new DomainGroupSides(
+          {m_routing, [this] { redraw(); }, [this] { emit(); }, [this] { return m_attached; },
+           [this](DomainGroupEditorPageState* editor) { Q_EMIT groupEditorRequested(editor); }},
+          this)) {
     if (m_args.themeController)
         connect(m_args.themeController, &KivThemeController::preferenceChanged, this,
                 [this] { m_announcer.announceChanges(); });
 }
 
-QString SettingsPageState::themePreference() const {
-    return m_args.themeController ? m_args.themeController->preferenceName() : QString();
+Theme::Preference SettingsPageState::themePreference() const {
+    return m_args.themeController ? m_args.themeController->preference() : Theme::Preference::System;
 }
 
 QString SettingsPageState::keySubtitle() const {
@@ -74,13 +68,14 @@ QString SettingsPageState::resolvedServerTitle() const {
 
 QString SettingsPageState::modeExplanation() const {
     return m_routing.mode == ProxyMode::Whitelist ? texts::settings::whitelistExplanation
-                                                 : texts::settings::blacklistExplanation;
+                                                  : texts::settings::blacklistExplanation;
 }
 
-void SettingsPageState::setThemePreference(const QString& name) {
-    if (!m_args.themeController)
+void SettingsPageState::setThemePreference(Theme::Preference preference) {
+    // A number from QML that is no choice is refused.
+    if (!m_args.themeController || !QMetaEnum::fromType<Theme::Preference>().valueToKey(int(preference)))
         return;
-    m_args.themeController->setPreferenceName(name);
+    m_args.themeController->setPreference(preference);
     redraw();
 }
 
@@ -124,8 +119,7 @@ QCoro::Task<> SettingsPageState::runRestore() {
         const RoutingState restored = co_await m_args.onRestoreFromServer();
         if (guard.attached()) {
             m_routing = restored.copy();
-            m_alwaysTargetGroupId = firstGroupId(m_routing.alwaysDomainGroups);
-            m_neverTargetGroupId = firstGroupId(m_routing.neverDomainGroups);
+            m_domainGroups->targetFirstGroups();
         }
     } catch (...) {
         // The controller shows nothing for it either; the groups stay as they were.
@@ -143,7 +137,7 @@ void SettingsPageState::changeKey() {
 QCoro::Task<> SettingsPageState::runChangeKey() {
     const Guard guard(*this);
     const bool yes = co_await m_confirm(texts::changeKeyTitle, texts::settings::changeKeyText, texts::change,
-                                       texts::cancel);
+                                        texts::cancel);
     if (!yes || !guard.alive())
         co_return;
     if (m_args.onChangeKey)
@@ -163,7 +157,7 @@ QCoro::Task<> SettingsPageState::runEmergencyReset() {
         co_return;
     const Guard guard(*this);
     const bool yes = co_await m_confirm(texts::settings::resetTitle, texts::settings::resetText,
-                                       texts::settings::reset, texts::cancel);
+                                        texts::settings::reset, texts::cancel);
     if (!yes || !guard.attached() || m_resetting || !m_args.onEmergencyReset)
         co_return;
     m_resetting = true;
@@ -181,10 +175,4 @@ void SettingsPageState::pageClosed() {
         return;
     m_attached = false;
     Q_EMIT closed();
-}
-
-void SettingsPageState::redraw() {
-    fixTargetAfterFrame(true);
-    fixTargetAfterFrame(false);
-    m_announcer.announceChanges();
 }

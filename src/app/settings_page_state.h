@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/domain_group_sides.h"
 #include "app/home_page_ui.h"
 #include "app/operation_guard.h"
 #include "app/property_announcer.h"
+#include "theme/kiv_theme.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -27,7 +29,7 @@ class SettingsPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The settings page is opened by the connection controller.")
-    Q_PROPERTY(QString themePreference READ themePreference NOTIFY themePreferenceChanged)
+    Q_PROPERTY(Theme::Preference themePreference READ themePreference NOTIFY themePreferenceChanged)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY hasProfileChanged)
     Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY keySubtitleChanged)
     Q_PROPERTY(bool resetting READ resetting NOTIFY resettingChanged)
@@ -57,7 +59,7 @@ public:
     SettingsPageState(SettingsPageArgs args, Confirm confirm, QObject* parent = nullptr);
 
     // What the page reads.
-    QString themePreference() const;
+    Theme::Preference themePreference() const;
     bool hasProfile() const { return m_args.profile.has_value(); }
     QString keySubtitle() const;
     bool resetting() const { return m_resetting; }
@@ -69,47 +71,51 @@ public:
     QString resolvedServerTitle() const;
     Routing::Mode mode() const { return m_routing.mode; }
     QString modeExplanation() const;
-    QVariantMap alwaysSide() const { return domainGroupsEditor(true); }
-    QVariantMap neverSide() const { return domainGroupsEditor(false); }
-    QString alwaysDomainText() const { return m_alwaysDomainCtrl; }
-    void setAlwaysDomainText(const QString& text);
-    QString neverDomainText() const { return m_neverDomainCtrl; }
-    void setNeverDomainText(const QString& text);
+    QVariantMap alwaysSide() const { return m_domainGroups->side(true); }
+    QVariantMap neverSide() const { return m_domainGroups->side(false); }
+    QString alwaysDomainText() const { return m_domainGroups->domainText(true); }
+    void setAlwaysDomainText(const QString& text) { m_domainGroups->setDomainText(true, text); }
+    QString neverDomainText() const { return m_domainGroups->domainText(false); }
+    void setNeverDomainText(const QString& text) { m_domainGroups->setDomainText(false, text); }
 
     // What tests read.
     bool isAttached() const { return m_attached; }
     const RoutingState& routing() const { return m_routing; }
     const std::optional<QString>& selectedEndpointId() const { return m_selectedEndpointId; }
-    const std::optional<QString>& targetGroupId(bool always) const {
-        return always ? m_alwaysTargetGroupId : m_neverTargetGroupId;
-    }
+    const DomainGroupSides& domainGroups() const { return *m_domainGroups; }
     std::vector<KivEndpoint> offeredServers() const;
     std::optional<KivEndpoint> resolvedServer() const;
 
     // The user's actions, as the page starts them.
-    Q_INVOKABLE void setThemePreference(const QString& name);
+    Q_INVOKABLE void setThemePreference(Theme::Preference preference);
     Q_INVOKABLE void changeKey();
     Q_INVOKABLE void emergencyReset();
     Q_INVOKABLE void selectServer(const QString& id);
     Q_INVOKABLE void setMode(Routing::Mode mode);
     Q_INVOKABLE void restore();
-    Q_INVOKABLE void addDomain(bool always);
-    Q_INVOKABLE void setTargetGroup(bool always, const QString& id);
-    Q_INVOKABLE void addGroup(bool always);
-    Q_INVOKABLE void editGroup(bool always, int groupIndex);
-    Q_INVOKABLE void toggleGroupCollapsed(bool always, int groupIndex);
-    Q_INVOKABLE void setGroupEnabled(bool always, int groupIndex, bool enabled);
-    // Inactive while the group is disabled.
-    Q_INVOKABLE void setItemEnabled(bool always, int groupIndex, int itemIndex, bool enabled);
-    // Removes every item of the group with the domain of the item at itemIndex.
-    Q_INVOKABLE void deleteItem(bool always, int groupIndex, int itemIndex);
+    Q_INVOKABLE void addDomain(bool always) { m_domainGroups->addDomain(always); }
+    Q_INVOKABLE void setTargetGroup(bool always, const QString& id) {
+        m_domainGroups->setTargetGroup(always, id);
+    }
+    Q_INVOKABLE void addGroup(bool always) { m_domainGroups->addGroup(always); }
+    Q_INVOKABLE void editGroup(bool always, int groupIndex) { m_domainGroups->editGroup(always, groupIndex); }
+    Q_INVOKABLE void toggleGroupCollapsed(bool always, int groupIndex) {
+        m_domainGroups->toggleGroupCollapsed(always, groupIndex);
+    }
+    Q_INVOKABLE void setGroupEnabled(bool always, int groupIndex, bool enabled) {
+        m_domainGroups->setGroupEnabled(always, groupIndex, enabled);
+    }
+    Q_INVOKABLE void setItemEnabled(bool always, int groupIndex, int itemIndex, bool enabled) {
+        m_domainGroups->setItemEnabled(always, groupIndex, itemIndex, enabled);
+    }
+    Q_INVOKABLE void deleteItem(bool always, int groupIndex, int itemIndex) {
+        m_domainGroups->deleteItem(always, groupIndex, itemIndex);
+    }
     // The page has left the screen, whatever the reason.
     Q_INVOKABLE void pageClosed();
 
     void emit();
     QCoro::Task<> runRestore();
-    QCoro::Task<> openGroupEditor(bool always, std::optional<RoutingDomainGroup> group = std::nullopt);
-    QVariantMap domainGroupsEditor(bool always) const;
     QCoro::Task<> runChangeKey();
     QCoro::Task<> runEmergencyReset();
 
@@ -139,31 +145,17 @@ Q_SIGNALS:
 
 private:
     using Guard = OperationGuard<SettingsPageState>;
-    void redraw();
-    void recompute();
-    void fixTargetAfterFrame(bool always);
-    std::vector<RoutingDomainGroup>& sideGroups(bool always) {
-        return always ? m_routing.alwaysDomainGroups : m_routing.neverDomainGroups;
-    }
-    std::optional<QString>& targetId(bool always) {
-        return always ? m_alwaysTargetGroupId : m_neverTargetGroupId;
-    }
-    // Index of the group the side's add field puts domains into: the target, else the first; -1 when none.
-    int targetIndex(bool always) const;
-    void setDomainText(bool always, const QString& text);
-    RoutingDomainGroup* groupAt(bool always, int index);
+    void redraw() { m_announcer.announceChanges(); }
 
     const SettingsPageArgs m_args;
     const Confirm m_confirm;
     RoutingState m_routing;
     std::optional<QString> m_selectedEndpointId;
-    QString m_alwaysDomainCtrl;
-    QString m_neverDomainCtrl;
-    std::optional<QString> m_alwaysTargetGroupId;
-    std::optional<QString> m_neverTargetGroupId;
     bool m_restoring = false;
     bool m_resetting = false;
     bool m_attached = true;
+    // A child, so the group editors it opens are among the page's children too; edits m_routing's groups.
+    DomainGroupSides* const m_domainGroups;
     // After every field a property reads.
     PropertyAnnouncer m_announcer{*this};
 };

@@ -81,11 +81,6 @@ void KivThemeController::setPreference(KivThemePreference preference) {
     refresh();
 }
 
-void KivThemeController::setPreferenceName(const QString& name) {
-    if (const auto preference = themePreferenceFromName(name))
-        setPreference(*preference);
-}
-
 void KivThemeController::dispose() {
     if (m_timer)
         m_timer->stop();

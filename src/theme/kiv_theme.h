@@ -10,8 +10,16 @@
 
 class PreferenceStore;
 
-// The user's choice, stored under "kiv_theme_preference".
-enum class KivThemePreference { Light, Dark, System, Automatic };
+namespace Theme {
+Q_NAMESPACE
+
+// The user's choice, stored under "kiv_theme_preference" by its name (themePreferenceName).
+enum class Preference { Light, Dark, System, Automatic };
+Q_ENUM_NS(Preference)
+
+} // namespace Theme
+
+using KivThemePreference = Theme::Preference;
 
 // What the application shows: light, dark, or whatever the system uses.
 enum class KivThemeMode { Light, Dark, System };
@@ -27,7 +35,7 @@ struct KivThemeTiming {
 // which fires only when the mode really changes.
 class KivThemeController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString preference READ preferenceName WRITE setPreferenceName NOTIFY preferenceChanged)
+    Q_PROPERTY(Theme::Preference preference READ preference WRITE setPreference NOTIFY preferenceChanged)
     Q_PROPERTY(QString mode READ modeName NOTIFY modeChanged)
 
 public:
@@ -39,13 +47,10 @@ public:
 
     KivThemePreference preference() const { return m_preference; }
     KivThemeMode mode() const { return m_mode; }
-    QString preferenceName() const { return themePreferenceName(m_preference); }
     QString modeName() const;
 
     void load();
     void setPreference(KivThemePreference preference);
-    // For the settings page; an unknown name is ignored.
-    void setPreferenceName(const QString& name);
     void dispose();
 
 Q_SIGNALS:

@@ -1,4 +1,5 @@
 #include "app/domain_group_editor_state.h"
+#include "support/property_spies.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -199,7 +200,8 @@ private Q_SLOTS:
             group(QStringLiteral("Видео"),
                   {item("a.example"), item("b.example", "youtube"), item("a.example")}),
             "custom");
-        QSignalSpy changed(&editor, &DomainGroupEditorPageState::changed);
+        QSignalSpy itemsChanged(&editor, &DomainGroupEditorPageState::itemsChanged);
+        QSignalSpy groupEnabledChanged(&editor, &DomainGroupEditorPageState::groupEnabledChanged);
         QCOMPARE(editor.heading(), QStringLiteral("Домены в группе (3)"));
 
         // Item switches stay active while the group switch is off.
@@ -214,15 +216,59 @@ private Q_SLOTS:
         editor.deleteItem(2);
         QCOMPARE(domainsOf(editor), QStringList{"b.example"});
         QCOMPARE(editor.heading(), QStringLiteral("Домены в группе (1)"));
-        QCOMPARE(changed.count(), 3);
+        QCOMPARE(groupEnabledChanged.count(), 1);
+        QCOMPARE(itemsChanged.count(), 2);
 
         editor.deleteItem(5);
         editor.setItemEnabled(-1, true);
-        QCOMPARE(changed.count(), 3);
+        QCOMPARE(itemsChanged.count(), 2);
 
         editor.save();
         QCOMPARE(editor.result()->group.enabled, false);
         QCOMPARE(editor.result()->group.domains, (std::vector{item("b.example", "youtube", false)}));
+    }
+
+    void anActionAnnouncesOnlyWhatItChanged_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("name typed") << "name" << QStringList{"labelText"};
+        QTest::newRow("same name again") << "same name" << QStringList{};
+        QTest::newRow("domain typed") << "type" << QStringList{"domainText"};
+        QTest::newRow("domain added") << "add" << QStringList{"domainText", "heading", "items"};
+        QTest::newRow("domain already there") << "add known" << QStringList{};
+        QTest::newRow("group switched off") << "disable" << QStringList{"groupEnabled"};
+        QTest::newRow("group switched on again") << "enable" << QStringList{};
+        QTest::newRow("item switched off") << "item off" << QStringList{"items"};
+        QTest::newRow("item deleted") << "delete" << QStringList{"heading", "items"};
+    }
+    void anActionAnnouncesOnlyWhatItChanged() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, announced);
+        DomainGroupEditorPageState editor(QStringLiteral("Редактирование группы"),
+                                          group(QStringLiteral("Видео"), {item("a.example")}), "custom");
+        if (action.startsWith(QLatin1String("add")))
+            editor.setDomainText(action == QLatin1String("add") ? QStringLiteral("b.example")
+                                                                : QStringLiteral("a.example"));
+        const auto spies = spyOnEveryProperty(editor);
+
+        if (action == QLatin1String("name"))
+            editor.setLabelText(QStringLiteral("Кино"));
+        else if (action == QLatin1String("same name"))
+            editor.setLabelText(QStringLiteral("Видео"));
+        else if (action == QLatin1String("type"))
+            editor.setDomainText(QStringLiteral("b.example"));
+        else if (action.startsWith(QLatin1String("add")))
+            editor.addDomain();
+        else if (action == QLatin1String("disable"))
+            editor.setGroupEnabled(false);
+        else if (action == QLatin1String("enable"))
+            editor.setGroupEnabled(true);
+        else if (action == QLatin1String("item off"))
+            editor.setItemEnabled(0, false);
+        else if (action == QLatin1String("delete"))
+            editor.deleteItem(0);
+
+        QCOMPARE(announcedNames(spies), announced);
     }
 };
 

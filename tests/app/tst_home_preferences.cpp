@@ -20,9 +20,8 @@ const QString code = QStringLiteral("AAAA1111");
 
 // A file as a run of this version leaves it, every key the client reads holding a value of its own type.
 Json healthyFile() {
-    const std::string groups =
-        R"([{"id":"mine","label":"Мои","enabled":true,"collapsed":false,"sort":0,)"
-        R"("domains":[{"domain":"a.example","preset":"custom","enabled":true}]}])";
+    const std::string groups = R"([{"id":"mine","label":"Мои","enabled":true,"collapsed":false,"sort":0,)"
+                               R"("domains":[{"domain":"a.example","preset":"custom","enabled":true}]}])";
     return Json{{"access_code", code.toStdString()},
                 {"device_id", "0f8e2a8c-3b6f-4f7e-9d1a-2b3c4d5e6f70"},
                 {"selected_endpoint_id", "s2"},
@@ -87,8 +86,8 @@ private Q_SLOTS:
                                                   ? QStringLiteral("Сервер 1")
                                                   : QStringLiteral("Сервер 2"));
         }
-        QCOMPARE(theme.preferenceName(),
-                 key == QLatin1String("kiv_theme_preference") ? QStringLiteral("system") : QStringLiteral("dark"));
+        QCOMPARE(theme.preference(), key == QLatin1String("kiv_theme_preference") ? Theme::Preference::System
+                                                                                  : Theme::Preference::Dark);
         QCOMPARE(close, key == QLatin1String("close_action") ? CloseAction::Ask : CloseAction::Hide);
 
         const Json after = fileOnDisk(rig.prefsPath);

@@ -1,16 +1,12 @@
-#include "app/domain_group_editor_state.h"
 #include "app/settings_page_state.h"
 #include "core/failure.h"
 #include "support/property_spies.h"
 #include "support/settings_rig.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -19,15 +15,6 @@ namespace {
 using Rig = SettingsRig;
 using ServerList = SettingsPageState::ServerList;
 
-// Always side: "Видео" (a.example, b.example) and "Работа" (c.example); never side: "Банки" (bank.example).
-RoutingState twoSides() {
-    RoutingState state;
-    state.alwaysDomainGroups = {Rig::group("g1", QStringLiteral("Видео"), {"a.example", "b.example"}, 5),
-                                Rig::group("g2", QStringLiteral("Работа"), {"c.example"}, 40)};
-    state.neverDomainGroups = {Rig::group("n1", QStringLiteral("Банки"), {"bank.example"}, 10)};
-    return state;
-}
-
 QVariantList cards(const SettingsPageState& page, bool always) {
     return (always ? page.alwaysSide() : page.neverSide()).value(QStringLiteral("groups")).toList();
 }
@@ -35,38 +22,6 @@ QVariantList cards(const SettingsPageState& page, bool always) {
 QVariantMap card(const SettingsPageState& page, bool always, int index) {
     return cards(page, always).value(index).toMap();
 }
-
-QStringList labels(const std::vector<RoutingDomainGroup>& groups) {
-    QStringList result;
-    for (const RoutingDomainGroup& group : groups)
-        result << group.label;
-    return result;
-}
-
-QStringList domains(const RoutingDomainGroup& group) {
-    QStringList result;
-    for (const RoutingDomainItem& item : group.domains)
-        result << item.domain;
-    return result;
-}
-
-// Records the names of the page's properties as their notify signals are emitted, in order.
-class Announcements : public QObject {
-public:
-    explicit Announcements(SettingsPageState& page) : m_spies(spyOnEveryProperty(page)) {}
-    // Each property announced, once per emission, sorted.
-    QStringList names() const {
-        QStringList result;
-        for (const auto& [name, spy] : m_spies)
-            for (qsizetype i = 0; i < spy->count(); ++i)
-                result << name;
-        result.sort();
-        return result;
-    }
-
-private:
-    std::map<QString, std::unique_ptr<QSignalSpy>> m_spies;
-};
 
 QStringList keyQuestion() {
     return {QStringLiteral("Сменить ключ?"),
@@ -148,31 +103,53 @@ private Q_SLOTS:
         QVERIFY(rig.sent.empty());
     }
 
+    void themeRowsGoToTheThemeController_data() {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("light") << int(Theme::Preference::Light) << int(Theme::Preference::Light) << "light";
+        QTest::newRow("dark") << int(Theme::Preference::Dark) << int(Theme::Preference::Dark) << "dark";
+        QTest::newRow("system") << int(Theme::Preference::System) << int(Theme::Preference::System)
+                                << "system";
+        QTest::newRow("automatic") << int(Theme::Preference::Automatic) << int(Theme::Preference::Automatic)
+                                   << "auto";
+        // A number from QML that is no choice changes nothing and stores nothing.
+        QTest::newRow("past the last") << 7 << int(Theme::Preference::System) << QString();
+        QTest::newRow("negative") << -1 << int(Theme::Preference::System) << QString();
+    }
     void themeRowsGoToTheThemeController() {
+        QFETCH(int, chosen);
+        QFETCH(int, expected);
+        QFETCH(QString, stored);
         Rig rig;
         rig.open(std::nullopt, RoutingState{});
-        QCOMPARE(rig.page->themePreference(), QStringLiteral("system"));
-        rig.page->setThemePreference(QStringLiteral("auto"));
-        QCOMPARE(rig.theme.preference(), KivThemePreference::Automatic);
-        QCOMPARE(rig.page->themePreference(), QStringLiteral("auto"));
-        // A change made elsewhere reaches the page too.
-        QSignalSpy changed(rig.page.get(), &SettingsPageState::themePreferenceChanged);
-        rig.theme.setPreference(KivThemePreference::Dark);
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(rig.page->themePreference(), QStringLiteral("dark"));
+        QCOMPARE(rig.page->themePreference(), Theme::Preference::System);
+        rig.page->setThemePreference(static_cast<Theme::Preference>(chosen));
+        QCOMPARE(int(rig.theme.preference()), expected);
+        QCOMPARE(int(rig.page->themePreference()), expected);
+        QCOMPARE(rig.prefs.text(QStringLiteral("kiv_theme_preference")).value_or(QString()), stored);
         QVERIFY(rig.sent.empty());
+    }
+
+    void themeChangedElsewhereReachesThePage() {
+        Rig rig;
+        rig.open(std::nullopt, RoutingState{});
+        QSignalSpy changed(rig.page.get(), &SettingsPageState::themePreferenceChanged);
+        rig.theme.setPreference(Theme::Preference::Dark);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(rig.page->themePreference(), Theme::Preference::Dark);
     }
 
     void modeSelectorSendsTheNewMode() {
         Rig rig;
-        rig.open(std::nullopt, twoSides());
+        rig.open(std::nullopt, Rig::twoSides());
         QCOMPARE(rig.page->mode(), ProxyMode::Whitelist);
         QCOMPARE(rig.page->modeExplanation(), QStringLiteral("В VPN только «всегда». Остальное — напрямую."));
         rig.page->setMode(ProxyMode::Blacklist);
         QCOMPARE(rig.page->modeExplanation(), QStringLiteral("В VPN почти всё. «Никогда» идёт напрямую."));
         QCOMPARE(rig.sent.size(), std::size_t(1));
         QCOMPARE(rig.sent.back().mode, ProxyMode::Blacklist);
-        QCOMPARE(rig.sent.back().alwaysDomainGroups, twoSides().alwaysDomainGroups);
+        QCOMPARE(rig.sent.back().alwaysDomainGroups, Rig::twoSides().alwaysDomainGroups);
         // The segment already selected, or a number that is no mode, changes nothing.
         rig.page->setMode(ProxyMode::Blacklist);
         rig.page->setMode(static_cast<ProxyMode>(7));
@@ -190,284 +167,6 @@ private Q_SLOTS:
         rig.page->addDomain(false);
         QCOMPARE(rig.page->routing().neverDomains, QStringList{"bank.example"});
         QCOMPARE(rig.sent.size(), std::size_t(1));
-    }
-
-    void addingToASideWithoutGroupsCreatesTheCustomGroup_data() {
-        QTest::addColumn<bool>("always");
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("preset");
-        QTest::newRow("always") << true << "local:always:custom"
-                                << "custom";
-        QTest::newRow("never") << false << "local:never:custom"
-                               << "direct";
-    }
-    void addingToASideWithoutGroupsCreatesTheCustomGroup() {
-        QFETCH(bool, always);
-        QFETCH(QString, id);
-        QFETCH(QString, preset);
-        Rig rig;
-        rig.open(Rig::profile(1), RoutingState{});
-        const QString typed = QStringLiteral("https://Mail.Example.COM:8443/inbox?x=1");
-        always ? rig.page->setAlwaysDomainText(typed) : rig.page->setNeverDomainText(typed);
-        rig.page->addDomain(always);
-
-        const RoutingState& routing = rig.page->routing();
-        const std::vector<RoutingDomainGroup>& side = routing.groups(always);
-        QCOMPARE(side.size(), std::size_t(1));
-        const RoutingDomainGroup expected{id,  QStringLiteral("Пользовательские"),  true, false,
-                                          999, {{"mail.example.com", preset, true}}};
-        QCOMPARE(side.front(), expected);
-        QVERIFY(routing.groups(!always).empty());
-        QCOMPARE(always ? routing.alwaysDomains : routing.neverDomains, QStringList{"mail.example.com"});
-        QCOMPARE(always ? routing.neverDomains : routing.alwaysDomains, QStringList{});
-        QCOMPARE(always ? rig.page->alwaysDomainText() : rig.page->neverDomainText(), QString());
-        QCOMPARE(rig.sent.size(), std::size_t(1));
-        QCOMPARE(rig.sent.back(), routing);
-        QCOMPARE(card(*rig.page, always, 0)
-                     .value(QStringLiteral("items"))
-                     .toList()
-                     .first()
-                     .toMap()
-                     .value(QStringLiteral("presetLabel")),
-                 QVariant(presetLabels(preset)));
-
-        // The new group becomes the target only after the current frame.
-        QVERIFY(!rig.page->targetGroupId(always));
-        QTRY_COMPARE(rig.page->targetGroupId(always).value_or(QString()), id);
-        QCOMPARE(rig.sent.size(), std::size_t(1));
-    }
-
-    void addDomainIntoTheTargetGroup_data() {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QStringList>("first");
-        QTest::addColumn<QStringList>("second");
-        QTest::addColumn<QString>("fieldAfter");
-        QTest::addColumn<int>("sent");
-        QTest::newRow("into the chosen group") << "g2"
-                                               << "D.example" << QStringList{"a.example", "b.example"}
-                                               << QStringList{"c.example", "d.example"} << "" << 1;
-        QTest::newRow("no group with the target id: the first group")
-            << "gone"
-            << "d.example" << QStringList{"a.example", "b.example", "d.example"} << QStringList{"c.example"}
-            << "" << 1;
-        QTest::newRow("already there: nothing added, field emptied, still sent")
-            << "g1"
-            << " A.EXAMPLE " << QStringList{"a.example", "b.example"} << QStringList{"c.example"} << "" << 1;
-        QTest::newRow("nothing after normalising: text stays, nothing sent")
-            << "g1"
-            << "exa mple.com" << QStringList{"a.example", "b.example"} << QStringList{"c.example"}
-            << "exa mple.com" << 0;
-    }
-    void addDomainIntoTheTargetGroup() {
-        QFETCH(QString, target);
-        QFETCH(QString, typed);
-        QFETCH(QStringList, first);
-        QFETCH(QStringList, second);
-        QFETCH(QString, fieldAfter);
-        QFETCH(int, sent);
-        Rig rig;
-        rig.open(std::nullopt, twoSides());
-        QCOMPARE(rig.page->targetGroupId(true).value_or(QString()), QStringLiteral("g1"));
-        rig.page->setTargetGroup(true, target);
-        rig.page->setAlwaysDomainText(typed);
-        rig.page->addDomain(true);
-        QCOMPARE(domains(rig.page->routing().alwaysDomainGroups[0]), first);
-        QCOMPARE(domains(rig.page->routing().alwaysDomainGroups[1]), second);
-        QCOMPARE(rig.page->alwaysDomainText(), fieldAfter);
-        QCOMPARE(int(rig.sent.size()), sent);
-        QStringList all = first + second;
-        all.sort();
-        QCOMPARE(rig.page->routing().alwaysDomains, sent ? all : QStringList{});
-    }
-
-    void deletedTargetGroupSendsTheNextDomainToTheFirstGroup() {
-        Rig rig;
-        rig.open(std::nullopt, twoSides());
-        rig.page->setTargetGroup(true, QStringLiteral("g2"));
-        QCOMPARE(rig.page->alwaysSide().value(QStringLiteral("targetGroupId")).toString(),
-                 QStringLiteral("g2"));
-        rig.page->editGroup(true, 1);
-        QVERIFY(rig.lastEditor());
-        rig.lastEditor()->deleteGroup();
-        QTRY_COMPARE(rig.sent.size(), std::size_t(1));
-        QCOMPARE(labels(rig.page->routing().alwaysDomainGroups), QStringList{QStringLiteral("Видео")});
-        QCOMPARE(rig.page->routing().alwaysDomains, (QStringList{"a.example", "b.example"}));
-        // The drop-down shows the group the next domain goes into.
-        QCOMPARE(rig.page->alwaysSide().value(QStringLiteral("targetGroupId")).toString(),
-                 QStringLiteral("g1"));
-        rig.page->setAlwaysDomainText(QStringLiteral("d.example"));
-        rig.page->addDomain(true);
-        QCOMPARE(domains(rig.page->routing().alwaysDomainGroups[0]),
-                 (QStringList{"a.example", "b.example", "d.example"}));
-    }
-
-    void newGroupIsBuiltForTheSide_data() {
-        QTest::addColumn<bool>("always");
-        QTest::addColumn<int>("sort");
-        QTest::addColumn<QString>("preset");
-        QTest::newRow("always side, last sort 40") << true << 50 << "custom";
-        QTest::newRow("never side, last sort 10") << false << 20 << "direct";
-        QTest::newRow("empty never side") << false << 10 << "direct";
-    }
-    void newGroupIsBuiltForTheSide() {
-        QFETCH(bool, always);
-        QFETCH(int, sort);
-        QFETCH(QString, preset);
-        Rig rig;
-        RoutingState state = twoSides();
-        if (sort == 10)
-            state.neverDomainGroups.clear();
-        const std::size_t before = state.groups(always).size();
-        rig.open(std::nullopt, state);
-        const qint64 earliest = QDateTime::currentMSecsSinceEpoch();
-        rig.page->addGroup(always);
-        const qint64 latest = QDateTime::currentMSecsSinceEpoch();
-        QPointer<DomainGroupEditorPageState> editor = rig.lastEditor();
-        QVERIFY(editor);
-        QCOMPARE(editor->title(), QStringLiteral("Новая группа"));
-        const RoutingDomainGroup handed = editor->group();
-        const QString prefix = always ? QStringLiteral("local:always:") : QStringLiteral("local:never:");
-        QVERIFY2(handed.id.startsWith(prefix), qPrintable(handed.id));
-        bool numeric = false;
-        const qint64 stamp = handed.id.mid(prefix.size()).toLongLong(&numeric);
-        QVERIFY(numeric);
-        QVERIFY(stamp >= earliest && stamp <= latest);
-        QCOMPARE(handed.label, QStringLiteral("Новая группа"));
-        QVERIFY(handed.enabled);
-        QVERIFY(handed.collapsed);
-        QCOMPARE(handed.sort, sort);
-        QVERIFY(handed.domains.empty());
-        QVERIFY(editor->showDeleteCard());
-
-        editor->setDomainText(QStringLiteral("x.example"));
-        editor->addDomain();
-        editor->save();
-        QTRY_COMPARE(rig.sent.size(), std::size_t(1));
-        const std::vector<RoutingDomainGroup>& side = rig.page->routing().groups(always);
-        QCOMPARE(side.size(), before + 1);
-        QCOMPARE(side.back().id, handed.id);
-        QCOMPARE(side.back().domains.front().preset, preset);
-        QVERIFY((always ? rig.page->routing().alwaysDomains : rig.page->routing().neverDomains)
-                    .contains(QStringLiteral("x.example")));
-        QCOMPARE(rig.sent.back(), rig.page->routing());
-
-        // The editor lives until its page has left the screen.
-        QCoreApplication::processEvents();
-        QVERIFY(editor);
-        editor->pageClosed();
-        QTRY_VERIFY(!editor);
-    }
-
-    void editorOutcomes_data() {
-        QTest::addColumn<bool>("newGroup");
-        QTest::addColumn<QString>("outcome");
-        QTest::addColumn<QStringList>("labels");
-        QTest::addColumn<int>("sent");
-        const QString video = QStringLiteral("Видео"), work = QStringLiteral("Работа"),
-                      film = QStringLiteral("Кино");
-        QTest::newRow("existing saved: replaced in place") << false << "save" << QStringList{film, work} << 1;
-        QTest::newRow("existing, back arrow") << false << "back" << QStringList{video, work} << 0;
-        QTest::newRow("existing deleted") << false << "delete" << QStringList{work} << 1;
-        QTest::newRow("new saved: appended") << true << "save" << QStringList{video, work, film} << 1;
-        QTest::newRow("new, back arrow") << true << "back" << QStringList{video, work} << 0;
-        QTest::newRow("new deleted: unchanged but sent") << true << "delete" << QStringList{video, work} << 1;
-        QTest::newRow("saved after the settings page closed")
-            << false << "save after close" << QStringList{video, work} << 0;
-    }
-    void editorOutcomes() {
-        QFETCH(bool, newGroup);
-        QFETCH(QString, outcome);
-        QFETCH(QStringList, labels);
-        QFETCH(int, sent);
-        Rig rig;
-        rig.open(std::nullopt, twoSides());
-        newGroup ? rig.page->addGroup(true) : rig.page->editGroup(true, 0);
-        DomainGroupEditorPageState* editor = rig.lastEditor();
-        QVERIFY(editor);
-        QCOMPARE(editor->title(),
-                 newGroup ? QStringLiteral("Новая группа") : QStringLiteral("Редактирование группы"));
-        editor->setLabelText(QStringLiteral(" Кино "));
-        editor->deleteItem(0);
-        if (outcome == QLatin1String("save after close"))
-            rig.page->pageClosed();
-        if (outcome.startsWith(QLatin1String("save")))
-            editor->save();
-        else if (outcome == QLatin1String("delete"))
-            editor->deleteGroup();
-        else
-            editor->pageClosed();
-        QTest::qWait(10);
-
-        QCOMPARE(::labels(rig.page->routing().alwaysDomainGroups), labels);
-        QCOMPARE(int(rig.sent.size()), sent);
-        if (sent)
-            QCOMPARE(rig.sent.back(), rig.page->routing());
-        if (!newGroup && outcome == QLatin1String("save")) {
-            QCOMPARE(domains(rig.page->routing().alwaysDomainGroups[0]), QStringList{"b.example"});
-            QCOMPARE(rig.page->routing().alwaysDomains, (QStringList{"b.example", "c.example"}));
-        }
-        QVERIFY(rig.escaped.isEmpty());
-    }
-
-    void editorStillOpenWhenThePageGoesEndsItsWait() {
-        Rig rig;
-        rig.open(std::nullopt, twoSides());
-        bool ended = false;
-        const auto watch = [&ended](QCoro::Task<> task) -> QCoro::Task<> {
-            co_await std::move(task);
-            ended = true;
-        };
-        QCoro::Task<> watching = watch(rig.page->openGroupEditor(true));
-        QPointer<DomainGroupEditorPageState> editor = rig.lastEditor();
-        QVERIFY(editor);
-        rig.page.reset(); // the application exits with the editor on screen
-        QVERIFY(!editor);
-        QVERIFY(ended);
-        QVERIFY(rig.escaped.isEmpty());
-    }
-
-    void groupAndItemSwitches() {
-        Rig rig;
-        rig.open(std::nullopt, twoSides());
-        QCOMPARE(card(*rig.page, true, 1).value(QStringLiteral("subtitle")).toString(),
-                 QStringLiteral("1 доменов"));
-
-        rig.page->setGroupEnabled(true, 0, false);
-        QCOMPARE(rig.page->routing().alwaysDomains, QStringList{"c.example"});
-        QCOMPARE(rig.page->routing().neverDomains, QStringList{"bank.example"});
-        QCOMPARE(card(*rig.page, true, 0).value(QStringLiteral("subtitle")).toString(),
-                 QStringLiteral("2 доменов • выключена"));
-        QCOMPARE(rig.sent.size(), std::size_t(1));
-        QCOMPARE(rig.sent.back(), rig.page->routing());
-
-        // A disabled group's item switches do nothing.
-        rig.page->setItemEnabled(true, 0, 0, false);
-        QVERIFY(rig.page->routing().alwaysDomainGroups[0].domains[0].enabled);
-        QCOMPARE(rig.sent.size(), std::size_t(1));
-
-        rig.page->setGroupEnabled(true, 0, true);
-        rig.page->setItemEnabled(true, 0, 0, false);
-        QCOMPARE(rig.page->routing().alwaysDomains, (QStringList{"b.example", "c.example"}));
-        QCOMPARE(card(*rig.page, true, 0)
-                     .value(QStringLiteral("items"))
-                     .toList()
-                     .first()
-                     .toMap()
-                     .value(QStringLiteral("enabled")),
-                 QVariant(false));
-
-        rig.page->deleteItem(false, 0, 0);
-        QCOMPARE(rig.page->routing().neverDomains, QStringList{});
-        QCOMPARE(card(*rig.page, false, 0).value(QStringLiteral("subtitle")).toString(),
-                 QStringLiteral("0 доменов"));
-        QCOMPARE(rig.sent.size(), std::size_t(4));
-        QCOMPARE(rig.sent.back(), rig.page->routing());
-
-        // Rows that are not there any more are ignored.
-        rig.page->setGroupEnabled(true, 7, false);
-        rig.page->deleteItem(true, 0, 9);
-        QCOMPARE(rig.sent.size(), std::size_t(4));
     }
 
     void anActionAnnouncesOnlyWhatItChanged_data() {
@@ -493,12 +192,12 @@ private Q_SLOTS:
         rig.restoreGates.hold = true;
         rig.resetGates.hold = true;
         rig.answer = true;
-        rig.open(Rig::profile(3), twoSides(), QStringLiteral("s1"));
+        rig.open(Rig::profile(3), Rig::twoSides(), QStringLiteral("s1"));
         if (action == QLatin1String("add"))
             rig.page->setAlwaysDomainText(QStringLiteral("new.example"));
         // Lets the page settle first, so only the action's own announcements are counted.
         QCoreApplication::processEvents();
-        Announcements announcements(*rig.page);
+        const auto spies = spyOnEveryProperty(*rig.page);
 
         if (action == QLatin1String("mode"))
             rig.page->setMode(ProxyMode::Blacklist);
@@ -509,7 +208,7 @@ private Q_SLOTS:
         else if (action == QLatin1String("same server"))
             rig.page->selectServer(QStringLiteral("s1"));
         else if (action == QLatin1String("theme"))
-            rig.page->setThemePreference(QStringLiteral("dark"));
+            rig.page->setThemePreference(Theme::Preference::Dark);
         else if (action == QLatin1String("collapse"))
             rig.page->toggleGroupCollapsed(false, 0);
         else if (action == QLatin1String("target"))
@@ -526,7 +225,7 @@ private Q_SLOTS:
             rig.page->emergencyReset();
         QCoreApplication::processEvents();
 
-        QCOMPARE(announcements.names(), announced);
+        QCOMPARE(announcedNames(spies), announced);
         rig.page->pageClosed();
         rig.restoreGates.release();
         rig.resetGates.release();
@@ -534,7 +233,7 @@ private Q_SLOTS:
 
     void collapseAloneIsNotSent() {
         Rig rig;
-        rig.open(std::nullopt, twoSides());
+        rig.open(std::nullopt, Rig::twoSides());
         QSignalSpy changed(rig.page.get(), &SettingsPageState::neverSideChanged);
         rig.page->toggleGroupCollapsed(false, 0);
         QCOMPARE(card(*rig.page, false, 0).value(QStringLiteral("collapsed")).toBool(), true);
@@ -560,7 +259,7 @@ private Q_SLOTS:
         restored.alwaysDomainGroups = {Rig::group("srv-a", QStringLiteral("Соцсети"), {"s.example"})};
         restored.neverDomainGroups = {Rig::group("srv-n", QStringLiteral("Госуслуги"), {"g.example"})};
         rig.restoreResult = restored;
-        rig.open(Rig::profile(2), twoSides());
+        rig.open(Rig::profile(2), Rig::twoSides());
         rig.page->setTargetGroup(true, QStringLiteral("g2"));
 
         rig.page->restore();
@@ -578,9 +277,10 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
 
         const bool applied = outcome == QLatin1String("success");
-        QCOMPARE(rig.page->routing(), applied ? restored : twoSides());
-        QCOMPARE(rig.page->targetGroupId(true).value_or(QString()), applied ? QStringLiteral("srv-a") : "g2");
-        QCOMPARE(rig.page->targetGroupId(false).value_or(QString()),
+        QCOMPARE(rig.page->routing(), applied ? restored : Rig::twoSides());
+        QCOMPARE(rig.page->domainGroups().targetGroupId(true).value_or(QString()),
+                 applied ? QStringLiteral("srv-a") : "g2");
+        QCOMPARE(rig.page->domainGroups().targetGroupId(false).value_or(QString()),
                  applied ? QStringLiteral("srv-n") : "n1");
         QCOMPARE(rig.page->restoring(), outcome == QLatin1String("closed"));
         // The controller has it already; nothing goes back, and a failure is not reported anywhere.

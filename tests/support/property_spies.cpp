@@ -13,3 +13,12 @@ std::map<QString, std::unique_ptr<QSignalSpy>> spyOnEveryProperty(QObject& objec
     }
     return spies;
 }
+
+QStringList announcedNames(const std::map<QString, std::unique_ptr<QSignalSpy>>& spies) {
+    QStringList names;
+    for (const auto& [name, spy] : spies)
+        for (qsizetype i = 0; i < spy->count(); ++i)
+            names << name;
+    names.sort();
+    return names;
+}

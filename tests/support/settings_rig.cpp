@@ -43,6 +43,14 @@ RoutingDomainGroup SettingsRig::group(const QString& id, const QString& label, c
     return result;
 }
 
+RoutingState SettingsRig::twoSides() {
+    RoutingState state;
+    state.alwaysDomainGroups = {group("g1", QStringLiteral("Видео"), {"a.example", "b.example"}, 5),
+                                group("g2", QStringLiteral("Работа"), {"c.example"}, 40)};
+    state.neverDomainGroups = {group("n1", QStringLiteral("Банки"), {"bank.example"}, 10)};
+    return state;
+}
+
 void SettingsRig::open(std::optional<KivProfile> profile, RoutingState routing,
                        std::optional<QString> selectedEndpointId) {
     SettingsPageArgs args;

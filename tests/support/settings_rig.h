@@ -25,6 +25,9 @@ public:
     static KivProfile profile(int servers, std::optional<QString> label = std::nullopt);
     static RoutingDomainGroup group(const QString& id, const QString& label, const QStringList& domains,
                                     int sort = 0);
+    // Always side: "Видео" (a.example, b.example) and "Работа" (c.example); never side: "Банки"
+    // (bank.example).
+    static RoutingState twoSides();
 
     void open(std::optional<KivProfile> profile, RoutingState routing,
               std::optional<QString> selectedEndpointId = std::nullopt);
