@@ -112,6 +112,8 @@ public:
     QCoro::Task<std::optional<QString>> endForKeyChange();
     // Stops the session clock and forgets the session's start.
     void clearSession() { m_session.clear(); }
+    // The session clock ticks only while the window shows it.
+    void setClockShown(bool shown) { m_session.setShown(shown); }
 
 private:
     using Guard = OperationGuard<HomeConnection>;

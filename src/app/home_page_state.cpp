@@ -5,6 +5,7 @@
 #include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
+#include "desktop/app_window.h"
 #include "platform/preference_store.h"
 #include "vpn/routing_prefs.h"
 
@@ -21,6 +22,11 @@ HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing
       m_linkKeys(parts.links, linkHooks()),
       m_connection({m_tunnel, m_presence, &m_desktop, &m_line}, connectionHooks(), timing) {
     m_line.status = texts::notConnected;
+    if (AppWindow* window = parts.window) {
+        m_connection.setClockShown(window->isShown());
+        connect(window, &AppWindow::shownChanged, this,
+                [this](bool shown) { m_connection.setClockShown(shown); });
+    }
     m_announcer.emplace(*this);
 }
 

@@ -23,15 +23,31 @@ QString sessionLabel(const std::optional<QDateTime>& start, const QDateTime& now
            twoDigits(rest);
 }
 
-SessionClock::SessionClock(std::chrono::milliseconds tick, std::function<void()> onTick) {
+SessionClock::SessionClock(std::chrono::milliseconds tick, std::function<void()> onTick)
+    : m_onTick(std::move(onTick)) {
     m_ticker.setInterval(tick);
-    QObject::connect(&m_ticker, &QTimer::timeout, [onTick = std::move(onTick)] { onTick(); });
+    QObject::connect(&m_ticker, &QTimer::timeout, [this] { m_onTick(); });
 }
 
 void SessionClock::markConnected(bool keepStart) {
     if (!keepStart || !m_start)
         m_start = QDateTime::currentDateTime();
-    m_ticker.start();
+    if (m_shown)
+        m_ticker.start();
+}
+
+void SessionClock::setShown(bool shown) {
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (!shown) {
+        m_ticker.stop();
+        return;
+    }
+    if (m_start) {
+        m_ticker.start();
+        m_onTick();
+    }
 }
 
 void SessionClock::clear() {

@@ -23,6 +23,9 @@ public:
     void clear();
     // Stops the ticker only.
     void stopTicker() { m_ticker.stop(); }
+    // The ticker runs only while the label can be seen; shown again, it ticks at once, so the label is
+    // current without waiting for the next tick.
+    void setShown(bool shown);
 
     const std::optional<QDateTime>& start() const { return m_start; }
     QString label() const { return sessionLabel(m_start, QDateTime::currentDateTime()); }
@@ -30,4 +33,6 @@ public:
 private:
     std::optional<QDateTime> m_start;
     QTimer m_ticker;
+    std::function<void()> m_onTick;
+    bool m_shown = true;
 };

@@ -9,8 +9,10 @@ void AppWindow::requestClose() {
 }
 
 QuickAppWindow::QuickAppWindow(QQuickWindow* window, QObject* parent) : AppWindow(parent), m_window(window) {
-    if (m_window)
-        m_window->installEventFilter(this);
+    if (!m_window)
+        return;
+    m_window->installEventFilter(this);
+    connect(m_window, &QQuickWindow::visibleChanged, this, &AppWindow::shownChanged);
 }
 
 void QuickAppWindow::show() {

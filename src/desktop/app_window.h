@@ -20,10 +20,16 @@ public:
     virtual void minimize() = 0;
     // Takes the window away for good.
     virtual void destroy() = 0;
+    // On screen, possibly minimised; not when hidden to the tray or not yet shown.
+    virtual bool isShown() const = 0;
 
     void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
     // A close request from the user (the title bar's close button, Alt+F4, the system).
     void requestClose();
+
+Q_SIGNALS:
+    // The window came on screen or left it.
+    void shownChanged(bool shown);
 
 private:
     std::function<void()> m_closeHandler;
@@ -40,6 +46,7 @@ public:
     void hide() override;
     void minimize() override;
     void destroy() override;
+    bool isShown() const override { return m_window && m_window->isVisible(); }
 
     QQuickWindow* window() const { return m_window; }
 

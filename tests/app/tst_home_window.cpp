@@ -114,6 +114,23 @@ private Q_SLOTS:
         QCOMPARE(rig.window.calls, QStringList{expected});
     }
 
+    // Hidden to the tray, the window's session clock stands still; shown again, it is current at once.
+    void theSessionClockRunsOnlyWhileTheWindowShows() {
+        HomeRig rig({HomeRig::shortTiming(), true, true});
+        rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
+        waitForTask(rig.home->connectVpn());
+        QTRY_VERIFY(rig.home->sessionShown());
+        QSignalSpy label(rig.home.get(), &HomePageState::sessionLabelChanged);
+        waitForTask(rig.home->hideToTray());
+        QCOMPARE(rig.window.calls, QStringList{"hide"});
+        // Past the next whole second: a running clock would have changed its label by now.
+        QTest::qWait(1200);
+        QCOMPARE(label.count(), 0);
+        rig.window.show();
+        QCOMPARE(label.count(), 1);
+        QCOMPARE(rig.home->sessionLabel(), QStringLiteral("00:01"));
+    }
+
     // Tray and window go at once; the process itself ends only once the tunnel has stopped.
     void exitEndsTheProcessOnlyAfterTheStop() {
         HomeRig rig({HomeRig::shortTiming(), true});

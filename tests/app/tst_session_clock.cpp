@@ -44,6 +44,30 @@ private Q_SLOTS:
         QVERIFY(!clock.start());
         QCOMPARE(clock.label(), QString());
     }
+
+    // While hidden the clock does not tick, connected before or after hiding; shown again it ticks at
+    // once, and only with a session to show.
+    void ticksOnlyWhileShown() {
+        int ticks = 0;
+        SessionClock clock(std::chrono::milliseconds(10), [&ticks] { ++ticks; });
+        clock.setShown(false);
+        clock.setShown(true);
+        QCOMPARE(ticks, 0);
+
+        clock.markConnected(false);
+        QTRY_VERIFY(ticks >= 2);
+        clock.setShown(false);
+        int hiddenAt = ticks;
+        QTest::qWait(60);
+        QCOMPARE(ticks, hiddenAt);
+        clock.markConnected(true);
+        QTest::qWait(60);
+        QCOMPARE(ticks, hiddenAt);
+
+        clock.setShown(true);
+        QCOMPARE(ticks, hiddenAt + 1);
+        QTRY_VERIFY(ticks >= hiddenAt + 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(SessionClockTest)
