@@ -48,6 +48,11 @@ QVariantMap card(const DomainGroupSides& sides, bool always, int index) {
     return sides.side(always).value(QStringLiteral("groups")).toList().value(index).toMap();
 }
 
+// A value of the first item a side's card shows.
+QVariant firstItem(const DomainGroupSides& sides, bool always, int index, const QString& key) {
+    return card(sides, always, index).value(QStringLiteral("items")).toList().value(0).toMap().value(key);
+}
+
 QStringList labels(const std::vector<RoutingDomainGroup>& groups) {
     QStringList result;
     for (const RoutingDomainGroup& group : groups)
@@ -97,12 +102,7 @@ private Q_SLOTS:
         QCOMPARE(rig.sides->domainText(always), QString());
         QCOMPARE(rig.sent.size(), std::size_t(1));
         QCOMPARE(rig.sent.back(), routing);
-        QCOMPARE(card(*rig.sides, always, 0)
-                     .value(QStringLiteral("items"))
-                     .toList()
-                     .first()
-                     .toMap()
-                     .value(QStringLiteral("presetLabel")),
+        QCOMPARE(firstItem(*rig.sides, always, 0, QStringLiteral("presetLabel")),
                  QVariant(presetLabels(preset)));
 
         // The new group becomes the target only after the current frame.
@@ -320,13 +320,7 @@ private Q_SLOTS:
         rig.sides->setGroupEnabled(true, 0, true);
         rig.sides->setItemEnabled(true, 0, 0, false);
         QCOMPARE(rig.routing.alwaysDomains, (QStringList{"b.example", "c.example"}));
-        QCOMPARE(card(*rig.sides, true, 0)
-                     .value(QStringLiteral("items"))
-                     .toList()
-                     .first()
-                     .toMap()
-                     .value(QStringLiteral("enabled")),
-                 QVariant(false));
+        QCOMPARE(firstItem(*rig.sides, true, 0, QStringLiteral("enabled")), QVariant(false));
 
         rig.sides->deleteItem(false, 0, 0);
         QCOMPARE(rig.routing.neverDomains, QStringList{});
