@@ -81,8 +81,8 @@ int main(int argc, char* argv[]) {
             domains, test::sampleEndpoint(), ProxyMode::Whitelist, OrderedStringSet()));
         documentMs.push_back(msSince(timer));
         timer.start();
-        waitForTask(PortGuard::ensureMixedPortFree(tools, {}));
-        waitForTask(PortGuard::anySingBoxRunning(tools, {}));
+        waitForTask(PortGuard::ensureMixedPortFree(tunnel.process.host()));
+        waitForTask(tunnel.process.host().anyEngineRunning());
         guardMs.push_back(msSince(timer));
         EngineProcess engine;
         const QStringList arguments{QStringLiteral("run"), QStringLiteral("-c"), document};

@@ -44,6 +44,8 @@ QString failureKindName(const std::exception_ptr& failure) {
         return QStringLiteral("tunnel busy");
     case FailureKind::EngineDidNotStart:
         return QStringLiteral("engine did not start");
+    case FailureKind::TunPermission:
+        return QStringLiteral("tun permission");
     case FailureKind::Other:
         break;
     }

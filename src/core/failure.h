@@ -16,6 +16,8 @@ enum class FailureKind {
     TunnelBusy,
     // The engine was launched but did not become ready, or ended while it was waited for.
     EngineDidNotStart,
+    // The engine was launched but the system denied it the right to create the TUN adapter.
+    TunPermission,
 };
 
 // A failure of the client's own state or of the tunnel subsystem. Shown as "Bad state: " + message.

@@ -52,6 +52,6 @@ QString userSecretToken(const QString& folder);
 // crafted, is read as an option, then the link.
 QString kivSchemeCommand(const QString& programPath);
 
-// Registers the kiv scheme for this user so the system opens such links with this program. Does nothing
-// where the desktop registers schemes through installed files.
+// Registers the kiv scheme for this user so the system opens such links with this program: in the user's
+// classes on Windows, through the user's desktop entry on Linux unless the client is installed there.
 void registerKivScheme(const QString& programPath);

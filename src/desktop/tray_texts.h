@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the tray icon shows in its tool tip and menu.
+// What the tray icon shows in its tool tip and menu, and the desktop entry's comment.
 namespace texts::tray {
 
 inline const QString idleToolTip = QStringLiteral("Kiv \u00B7 отключено");
@@ -15,6 +15,8 @@ inline const QString cancelConnect = QStringLiteral("Отменить");
 inline const QString connect = QStringLiteral("Подключить");
 inline const QString showWindow = QStringLiteral("Открыть окно");
 inline const QString exit = QStringLiteral("Выйти");
+// The desktop entry's comment, as the installed one says.
+inline const QString entryComment = QStringLiteral("VPN-клиент");
 // Marks the selected server in the menu.
 inline const QString selectedMark = QStringLiteral("\u2713 ");
 

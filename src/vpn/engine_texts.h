@@ -7,6 +7,9 @@ namespace texts::engine {
 
 inline const QString engineMissing =
     QStringLiteral("sing-box.exe не найден рядом с Kiv.\nПереустанови клиент с GitHub Releases.");
+inline const QString engineMissingOnLinux =
+    QStringLiteral("sing-box не найден ни рядом с Kiv, ни в папке данных Kiv, ни в PATH.\n"
+                   "Установи sing-box и нажми Connect ещё раз.");
 inline const QString driverMissing =
     QStringLiteral("Windows TUN: рядом с sing-box.exe нет wintun.dll.\n"
                    "Переустанови Kiv с GitHub Releases (в пакете должны быть оба файла).");
@@ -21,6 +24,13 @@ inline const QString tunnelBusyRetrySoon =
     tunnelBusy + QStringLiteral("Подожди секунду и нажми Connect ещё раз.\n");
 inline const QString tunnelBusyRetryLater =
     tunnelBusy + QStringLiteral("Подожди 2\u20133 сек и нажми Connect ещё раз.");
+
+// The engine runs without the right to create the TUN adapter; enginePath: where it lies.
+inline QString tunNeedsNetAdmin(const QString& enginePath) {
+    return QStringLiteral("Linux TUN: у sing-box нет права CAP_NET_ADMIN.\n"
+                          "Выдай его: sudo setcap cap_net_admin+ep %1")
+        .arg(enginePath);
+}
 
 inline QString portTaken(int port, const QString& process, qint64 pid) {
     return QStringLiteral("Порт %1 занят процессом %2 (pid %3), не sing-box. Освободи вручную.")

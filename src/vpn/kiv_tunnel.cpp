@@ -5,7 +5,6 @@
 #include "vpn/engine_log.h"
 #include "vpn/engine_texts.h"
 #include "vpn/singbox_config.h"
-#include "vpn/system_proxy.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,9 +39,8 @@ void writeOwnerOnly(const QString& path, const QByteArray& content) {
 } // namespace
 
 KivTunnel::KivTunnel(AppPaths paths, ToolRunner& tools, QString serviceHost, SingboxProcessTiming timing)
-    : process(paths, tools, timing), m_paths(std::move(paths)), m_tools(tools),
-      m_serviceHost(std::move(serviceHost)), m_controlSecret(freshSecret()),
-      m_proxyResetLimit(timing.tools.powershell) {}
+    : process(paths, tools, timing), m_paths(std::move(paths)), m_serviceHost(std::move(serviceHost)),
+      m_controlSecret(freshSecret()) {}
 
 QString KivTunnel::documentPath() const {
     return m_paths.supportDir + QStringLiteral("/sing-box.json");
@@ -73,9 +71,9 @@ QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyM
     const QString file =
         co_await writeDesktopConfig(std::move(domains), std::move(endpoint), mode, std::move(presets));
     const QString program = co_await process.resolveBinary();
-    const QString driver =
-        QFileInfo(program).absolutePath() + QDir::separator() + QStringLiteral("wintun.dll");
-    if (!QFileInfo(driver).isFile()) {
+    const QString driver = process.host().driverLibrary();
+    if (!driver.isEmpty() &&
+        !QFileInfo(QFileInfo(program).absolutePath() + QDir::separator() + driver).isFile()) {
         qCWarning(lcEngine) << "the TUN driver library is missing beside the engine";
         throw StateFailure(texts::engine::driverMissing);
     }
@@ -89,6 +87,8 @@ QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyM
         failure = std::current_exception();
     }
     qCInfo(lcEngine).noquote() << "tunnel start failed (" + failureKindName(failure) + ")";
+    if (failureKind(failure) == FailureKind::TunPermission)
+        throw StateFailure(texts::engine::tunNeedsNetAdmin(program), FailureKind::TunPermission);
     if (looksLikeTunPermissionError(failure, process.recentLog()))
         throw StateFailure(texts::engine::tunnelBusyRetryLater);
     std::rethrow_exception(failure);
@@ -107,7 +107,7 @@ bool KivTunnel::looksLikeTunPermissionError(const std::exception_ptr& failure, c
 QCoro::Task<> KivTunnel::stop(bool settle) {
     qCInfo(lcEngine) << "tunnel stop";
     try {
-        co_await SystemProxy::disable(m_tools, m_paths, m_proxyResetLimit);
+        co_await process.host().resetSystemProxy();
     } catch (...) {
         // Only helps: a proxy left on is switched off by the next stop.
     }

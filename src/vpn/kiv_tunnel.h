@@ -15,7 +15,8 @@
 #include <functional>
 
 // The one way the client brings the tunnel up and down: writes the engine's document, checks the TUN
-// driver library, starts the engine and, on the way down, resets the system proxy before stopping it.
+// driver library where the system needs one, starts the engine and, on the way down, resets the system proxy
+// before stopping it.
 class KivTunnel {
 public:
     KivTunnel(AppPaths paths, ToolRunner& tools, QString serviceHost, SingboxProcessTiming timing = {});
@@ -46,8 +47,6 @@ private:
     static bool looksLikeTunPermissionError(const std::exception_ptr& failure, const QString& log);
 
     AppPaths m_paths;
-    ToolRunner& m_tools;
     QString m_serviceHost;
     QString m_controlSecret;
-    std::chrono::milliseconds m_proxyResetLimit;
 };

@@ -6,21 +6,9 @@
 #include "vpn/engine_texts.h"
 
 #include <QCoroTimer>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-const QString programName = QStringLiteral("sing-box.exe");
-
-QString joinPath(std::initializer_list<QString> parts) {
-    QStringList list(parts);
-    return list.join(QDir::separator());
-}
-
-bool isFile(const QString& path) {
-    return QFileInfo(path).isFile();
-}
 
 // What an engine that ended by itself last said, for whoever reads the log afterwards.
 void logEngineEnding(const EngineProcess& engine, const QString& output) {
@@ -60,7 +48,8 @@ private:
 } // namespace
 
 SingboxProcess::SingboxProcess(AppPaths paths, ToolRunner& tools, Timing timing)
-    : m_paths(std::move(paths)), m_tools(tools), m_timing(timing) {}
+    : m_paths(std::move(paths)), m_tools(tools), m_timing(timing),
+      m_host(makeEngineHost(m_paths, tools, timing.tools)) {}
 
 // A held engine never outlives the client that started it.
 SingboxProcess::~SingboxProcess() {
@@ -76,25 +65,7 @@ void SingboxProcess::kill() {
 }
 
 QCoro::Task<QString> SingboxProcess::resolveBinary() {
-    QStringList candidates{joinPath({m_paths.executableDir, programName})};
-    const QString localData = m_paths.env(QStringLiteral("LOCALAPPDATA"));
-    if (!localData.isEmpty()) {
-        candidates.append(
-            joinPath({localData, QStringLiteral("Programs"), QStringLiteral("Kiv"), programName}));
-        candidates.append(joinPath({localData, QStringLiteral("Kiv"), programName}));
-    }
-    for (const QString& candidate : candidates)
-        if (isFile(candidate))
-            co_return candidate;
-    const QStringList whereArguments{programName};
-    const ToolResult found =
-        co_await m_tools.run(QStringLiteral("where"), whereArguments, m_timing.tools.where);
-    if (found.exitCode == 0) {
-        const QString first = found.standardOutput.section(QLatin1Char('\n'), 0, 0).trimmed();
-        if (!first.isEmpty() && isFile(first))
-            co_return first;
-    }
-    throw StateFailure(texts::engine::engineMissing);
+    return m_host->findEngine();
 }
 
 QCoro::Task<std::optional<SingboxVersion>> SingboxProcess::version() {
@@ -139,8 +110,8 @@ QCoro::Task<> SingboxProcess::start(QString configPath) {
 }
 
 QCoro::Task<> SingboxProcess::startOnce(int attempt, QString configPath) {
-    co_await PortGuard::ensureMixedPortFree(m_tools, m_timing.tools, m_timing.portGuard);
-    if (attempt > 0 || m_lastStopAt || co_await PortGuard::anySingBoxRunning(m_tools, m_timing.tools)) {
+    co_await PortGuard::ensureMixedPortFree(*m_host, m_timing.portGuard);
+    if (attempt > 0 || m_lastStopAt || co_await m_host->anyEngineRunning()) {
         co_await forceKillAllSingBox();
         co_await QCoro::sleepFor(attempt == 0 ? m_timing.sweepSettle : m_timing.retrySweepSettle);
     }
@@ -214,6 +185,9 @@ void appendOutputTail(QString& tail, const QString& chunk) {
 }
 
 StateFailure SingboxProcess::startFailedError(const QString& text) {
+    // Linux refuses the TUN adapter to an engine without CAP_NET_ADMIN.
+    if (containsAnyWord(text.toLower(), {"operation not permitted", "cap_net_admin"}))
+        return StateFailure(texts::engine::engineDidNotStart + text, FailureKind::TunPermission);
     if (containsAnyWord(text.toLower(), {"access is denied", "configure tun", "wintun",
                                          "initialization has already been completed",
                                          "open interface take too much time", "fatal"}))
@@ -226,15 +200,13 @@ QCoro::Task<> SingboxProcess::stop(bool settle) {
     const StopCount counted(m_stopsRunning);
     bool didSomething = false;
     if (const std::shared_ptr<EngineProcess> engine = m_process) {
-        const QStringList arguments{QStringLiteral("/PID"), QString::number(engine->pid()),
-                                    QStringLiteral("/T"), QStringLiteral("/F")};
-        bool taskkillRan = true;
+        bool ended = true;
         try {
-            co_await m_tools.run(QStringLiteral("taskkill"), arguments, m_timing.tools.taskkill);
+            co_await m_host->endEngineTree(engine->pid());
         } catch (...) {
-            taskkillRan = false;
+            ended = false;
         }
-        if (!taskkillRan)
+        if (!ended)
             engine->kill();
         if (!co_await engine->waitForExit(m_timing.exitWait)) {
             engine->kill();
@@ -251,13 +223,13 @@ QCoro::Task<> SingboxProcess::stop(bool settle) {
                 << QStringLiteral("engine (pid %1) did not end when stopped").arg(engine->pid());
         didSomething = true;
     }
-    if (co_await PortGuard::anySingBoxRunning(m_tools, m_timing.tools)) {
+    if (co_await m_host->anyEngineRunning()) {
         qCInfo(lcEngine) << "other engines are running; ending them";
         co_await forceKillAllSingBox();
         didSomething = true;
     }
     try {
-        co_await PortGuard::ensureMixedPortFree(m_tools, m_timing.tools, m_timing.portGuard);
+        co_await PortGuard::ensureMixedPortFree(*m_host, m_timing.portGuard);
     } catch (...) {
         // The port is checked again before the next start.
     }
@@ -269,12 +241,10 @@ QCoro::Task<> SingboxProcess::stop(bool settle) {
 }
 
 QCoro::Task<> SingboxProcess::forceKillAllSingBox() {
-    const QStringList arguments{QStringLiteral("/IM"), programName, QStringLiteral("/T"),
-                                QStringLiteral("/F")};
     try {
-        co_await m_tools.run(QStringLiteral("taskkill"), arguments, m_timing.tools.taskkill);
+        co_await m_host->endAllEngines();
         m_lastStopAt = QDateTime::currentDateTime();
     } catch (...) {
-        // A missing or hanging taskkill leaves the engines to the port guard and the next start.
+        // Engines that could not be ended are left the engines to the port guard and the next start.
     }
 }

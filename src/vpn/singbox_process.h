@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "platform/app_paths.h"
 #include "platform/tool_runner.h"
+#include "vpn/engine_host.h"
 #include "vpn/port_guard.h"
 #include "vpn/singbox_version.h"
 #include "vpn/tool_limits.h"
@@ -34,16 +35,17 @@ struct SingboxProcessTiming {
     std::chrono::milliseconds retryDelay{2000};       // before the second attempt, after killing all engines
     std::chrono::milliseconds sweepSettle{1500};      // after killing all engines before a first attempt
     std::chrono::milliseconds retrySweepSettle{2000}; // the same before a second attempt
-    std::chrono::milliseconds exitWait{600};          // for the engine's exit after taskkill
+    std::chrono::milliseconds exitWait{600};          // for the engine's exit after it was asked to end
     std::chrono::milliseconds killExitWait{400};      // for the engine's exit after the direct kill
     std::chrono::milliseconds stopSettle{1500};       // after a stop that did something
     PortGuardTiming portGuard;
     ToolLimits tools;
 };
 
-// Owns the engine program's life: finds sing-box.exe, starts it on a configuration file, waits until its
-// mixed port answers, keeps the tail of its output, notices its own ending, and stops it, sweeping every
-// other engine on the machine too. Overlapping calls are not serialised; they interleave at their waits.
+// Owns the engine program's life: finds the engine through this system's host, starts it on a configuration
+// file, waits until its mixed port answers, keeps the tail of its output, notices its own ending, and stops
+// it, sweeping every other engine on the machine too. Overlapping calls are not serialised; they interleave
+// at their waits.
 class SingboxProcess {
 public:
     using Timing = SingboxProcessTiming;
@@ -55,7 +57,7 @@ public:
 
     // Completes when the engine is up, or at once when an engine is held; throws a failure for the user.
     QCoro::Task<> start(QString configPath);
-    // Completes when the engine is gone; fails only when tasklist cannot be run or passes its limit.
+    // Completes when the engine is gone; fails only when the host cannot tell which engines run.
     QCoro::Task<> stop(bool settle = true);
     // Kills a held engine directly and forgets it; its ending never reaches onExit.
     void kill();
@@ -64,6 +66,8 @@ public:
     // Where the engine program lies, searched afresh each time; throws StateFailure when it is nowhere.
     QCoro::Task<QString> resolveBinary();
 
+    // This system's ways around the engine.
+    EngineHost& host() { return *m_host; }
     QString recentLog() const { return m_log; }
     bool isRunning() const { return m_process != nullptr; }
     std::optional<QDateTime> lastStopAt() const { return m_lastStopAt; }
@@ -80,6 +84,7 @@ private:
     AppPaths m_paths;
     ToolRunner& m_tools;
     Timing m_timing;
+    std::unique_ptr<EngineHost> m_host;
     std::shared_ptr<EngineProcess> m_process;
     QString m_log;
     std::optional<SingboxVersion> m_version;

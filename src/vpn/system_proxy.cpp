@@ -29,7 +29,7 @@ QCoro::Task<> SystemProxyWindows::disable(ToolRunner& tools, AppPaths paths,
 }
 
 QCoro::Task<> SystemProxyWindows::runPs(ToolRunner& tools, AppPaths paths, QString script,
-                                         std::chrono::milliseconds limit) {
+                                        std::chrono::milliseconds limit) {
     // Created exclusively under a random name, so no other program can plant or swap the script.
     QTemporaryFile file(paths.tempDir + QStringLiteral("/kiv_sysproxy_XXXXXXXXXXXXXXXX.ps1"));
     file.setAutoRemove(false);
@@ -57,10 +57,4 @@ QCoro::Task<> SystemProxyWindows::runPs(ToolRunner& tools, AppPaths paths, QStri
     QFile::remove(file.fileName());
     if (failure)
         std::rethrow_exception(failure);
-}
-
-// The reset speaks to the Windows tools; elsewhere they come from the PATH like every other tool.
-QCoro::Task<> SystemProxy::disable(ToolRunner& tools, const AppPaths& paths,
-                                   std::chrono::milliseconds limit) {
-    return SystemProxyWindows::disable(tools, paths, limit);
 }

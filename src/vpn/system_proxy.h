@@ -8,7 +8,9 @@
 
 #include <chrono>
 
-// The Windows per-user proxy reset: "ProxyEnable" set to 0 and running applications told through WinINet.
+// The Windows per-user proxy reset: "ProxyEnable" set to 0 and running applications told through WinINet,
+// so no application is left pointing at the engine's local port after the tunnel is gone. The client never
+// switches a system proxy on.
 class SystemProxyWindows {
 public:
     static QCoro::Task<> disable(ToolRunner& tools, AppPaths paths, std::chrono::milliseconds limit);
@@ -17,13 +19,5 @@ public:
     // happened. Throws StateFailure "proxy win: " + the script's error text when it exits with a non-zero
     // code, and ToolFailure when PowerShell cannot be run or passes the limit.
     static QCoro::Task<> runPs(ToolRunner& tools, AppPaths paths, QString script,
-                                std::chrono::milliseconds limit);
-};
-
-// Switches the per-user system proxy off so no application is left pointing at the engine's local port
-// after the tunnel is gone. The client never switches a system proxy on.
-class SystemProxy {
-public:
-    // Throws StateFailure when the reset fails, ToolFailure when PowerShell cannot be run in time.
-    static QCoro::Task<> disable(ToolRunner& tools, const AppPaths& paths, std::chrono::milliseconds limit);
+                               std::chrono::milliseconds limit);
 };

@@ -53,6 +53,8 @@ StandinFixture::StandinFixture(const QString& bin) : m_state(m_root.path() + QSt
     m_paths.environment.insert(QStringLiteral("SystemRoot"), root + QStringLiteral("/windows"));
     m_paths.environment.insert(QString::fromLatin1(standin::stateDirVar), root + QStringLiteral("/state"));
     m_paths.environment.remove(QStringLiteral("LOCALAPPDATA"));
+    // The stand-ins play the Windows tools, so the client must run its Windows backend over them.
+    m_paths.environment.insert(QStringLiteral("KIV_PLATFORM_TOOLS"), QStringLiteral("windows"));
     m_valid = ok;
 }
 

@@ -10,8 +10,8 @@
 
 // A throw-away installation around the stand-ins: a program directory with the stand-in engine as
 // sing-box.exe and an empty wintun.dll, a Windows folder (SystemRoot) whose System32 holds the stand-in
-// Windows tools, a state directory, and support and temporary directories. Engines still alive at the end
-// are killed.
+// Windows tools, a state directory, and support and temporary directories; its environment selects the
+// client's Windows backend, which those tools serve. Engines still alive at the end are killed.
 class StandinFixture {
 public:
     // binDir: where the stand-in programs were built (KIV_TEST_BIN_DIR).

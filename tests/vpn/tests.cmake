@@ -1,10 +1,10 @@
 # Engine tests run the stand-in engine and tools; those that bind the fixed ports 2080/9090 never overlap.
-foreach(engine_test vpn_port_guard vpn_singbox_process vpn_system_proxy vpn_kiv_tunnel)
+foreach(engine_test vpn_port_guard vpn_singbox_process vpn_system_proxy vpn_kiv_tunnel vpn_linux_engine_host_posix)
   if(TARGET ${engine_test})
     add_dependencies(${engine_test} standin_engine standin_tool)
   endif()
 endforeach()
-foreach(port_test vpn_port_guard vpn_singbox_process vpn_kiv_tunnel)
+foreach(port_test vpn_port_guard vpn_singbox_process vpn_kiv_tunnel vpn_linux_engine_host_posix)
   if(TARGET ${port_test})
     set_tests_properties(${port_test} PROPERTIES RESOURCE_LOCK engine_ports)
   endif()

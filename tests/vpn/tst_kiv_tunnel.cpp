@@ -1,8 +1,8 @@
 #include "core/wait_for.h"
-#include "support/task_failure.h"
 #include "support/engine_test_values.h"
 #include "support/standin_env.h"
 #include "support/standin_fixture.h"
+#include "support/task_failure.h"
 #include "vpn/kiv_tunnel.h"
 
 #include <QFile>
@@ -127,6 +127,14 @@ private Q_SLOTS:
         QTest::newRow("engine names a permission problem")
             << QStringLiteral("FATAL[0000] start service: configure tun interface: Access is denied.")
             << permissionMessage << true;
+        // "<engine>": where the engine lies.
+        QTest::newRow("engine lacks CAP_NET_ADMIN")
+            << QStringLiteral(
+                   "FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: "
+                   "operation not permitted")
+            << QStringLiteral("Bad state: Linux TUN: у sing-box нет права CAP_NET_ADMIN.\n"
+                              "Выдай его: sudo setcap cap_net_admin+ep <engine>")
+            << true;
         QTest::newRow("engine fails otherwise")
             << QStringLiteral("FATAL[0000] start service: boom")
             << QStringLiteral("Bad state: Windows TUN: адаптер занят или нет прав администратора.\n"
@@ -156,7 +164,7 @@ private Q_SLOTS:
             fixture.setEnv(standin::stderrVar, setup + QLatin1Char('\n'));
         fixture.state().write(QStringLiteral("names/4242"), "nginx.exe");
         Rig rig(fixture);
-        QCOMPARE(failureOf(rig.start()), failure);
+        QCOMPARE(failureOf(rig.start()), failure.replace(QStringLiteral("<engine>"), fixture.enginePath()));
         QCOMPARE(QFile::exists(documentPath(fixture)), documentWritten);
         QVERIFY(!rig.tunnel.isRunning());
     }

@@ -3,6 +3,7 @@
 #include "support/standin_fixture.h"
 #include "support/task_failure.h"
 #include "vpn/port_guard.h"
+#include "vpn/windows_engine_host.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -86,7 +87,7 @@ private Q_SLOTS:
     void parsesListenersOfTheMixedPort() {
         QFETCH(QString, netstat);
         QFETCH(QList<qint64>, pids);
-        QCOMPARE(PortGuard::parseWindowsNetstatPids(netstat), pids);
+        QCOMPARE(WindowsEngineHost::parseNetstatPids(netstat, PortGuard::mixedPort), pids);
     }
 
     void namesListenersThroughTasklist() {
@@ -97,7 +98,7 @@ private Q_SLOTS:
         const QString netstat = listening(QStringLiteral("127.0.0.1:2080"), 5151) +
                                 listening(QStringLiteral("127.0.0.1:2080"), 4242);
         const QList<PortListener> listeners =
-            waitForTask(PortGuard::parseWindowsNetstatSync(tools, {}, netstat));
+            waitForTask(WindowsEngineHost::nameNetstatListeners(tools, {}, netstat, PortGuard::mixedPort));
         QCOMPARE(listeners.size(), 2);
         QCOMPARE(listeners[0].name, QStringLiteral("python.exe"));
         QCOMPARE(listeners[0].pid, 4242);
@@ -151,7 +152,8 @@ private Q_SLOTS:
         QVERIFY(fixture.isValid());
         declare(fixture, netstat, names);
         ProcessToolRunner tools(fixture.paths().environment);
-        QCOMPARE(failureOf(PortGuard::ensureMixedPortFree(tools, {}, {20ms})), failure);
+        WindowsEngineHost host(fixture.paths(), tools, {});
+        QCOMPARE(failureOf(PortGuard::ensureMixedPortFree(host, {20ms})), failure);
         QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")), kills);
     }
 
@@ -159,9 +161,10 @@ private Q_SLOTS:
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
         ProcessToolRunner tools(fixture.paths().environment);
+        WindowsEngineHost host(fixture.paths(), tools, {});
         QElapsedTimer elapsed;
         elapsed.start();
-        waitForTask(PortGuard::ensureMixedPortFree(tools, {}, {10s}));
+        waitForTask(PortGuard::ensureMixedPortFree(host, {10s}));
         QVERIFY(elapsed.elapsed() < 5000);
         QCOMPARE(fixture.toolCallLines(), QStringList{QStringLiteral("netstat -ano -p tcp")});
     }
@@ -179,13 +182,13 @@ private Q_SLOTS:
         const qint64 pid = fixture.launchEngine();
         QVERIFY(pid > 0);
         ProcessToolRunner tools(fixture.paths().environment);
-        QCOMPARE(waitForTask(PortGuard::anySingBoxRunning(tools, {})),
-                 imageName == QLatin1String("sing-box.exe"));
-        waitForTask(PortGuard::ensureMixedPortFree(tools, {}, {20ms}));
+        WindowsEngineHost host(fixture.paths(), tools, {});
+        QCOMPARE(waitForTask(host.anyEngineRunning()), imageName == QLatin1String("sing-box.exe"));
+        waitForTask(PortGuard::ensureMixedPortFree(host, {20ms}));
         QVERIFY(!StandinState::isAlive(pid));
         QCOMPARE(fixture.toolCallLines(QStringLiteral("taskkill")),
                  QStringList{QStringLiteral("taskkill /PID %1 /F").arg(pid)});
-        QVERIFY(!waitForTask(PortGuard::anySingBoxRunning(tools, {})));
+        QVERIFY(!waitForTask(host.anyEngineRunning()));
         QCOMPARE(fixture.toolCalls(QStringLiteral("netstat")).size(), 2); // looked again after the kill
     }
 };

@@ -130,6 +130,26 @@ private Q_SLOTS:
                            QString::fromLatin1(standin::stderrVar),    QStringLiteral("bad config\n")}
             << QStringLiteral("Bad state: sing-box не запустился:\nbad config\n");
     }
+    // Trying again cannot give the engine a right the system denies it.
+    void lackOfTunRightIsNotRetried() {
+        StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
+        QVERIFY(fixture.isValid());
+        const QString output =
+            QStringLiteral("FATAL[0000] configure tun interface: operation not permitted\n");
+        fixture.setEnv(standin::stderrVar, output);
+        Rig rig(fixture);
+        std::exception_ptr failure;
+        try {
+            waitForTask(rig.process.start(fixture.minimalDocument()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QCOMPARE(failureKind(failure), FailureKind::TunPermission);
+        QCOMPARE(failureText(failure), QStringLiteral("Bad state: sing-box не запустился:\n") + output);
+        QCOMPARE(fixture.engineStarts().size(), 1);
+        QVERIFY(allEnginesGone(fixture));
+    }
+
     void failedStartsAreRetriedOnce() {
         QFETCH(QStringList, environment);
         QFETCH(QString, failure);

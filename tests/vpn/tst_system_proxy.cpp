@@ -51,7 +51,7 @@ private Q_SLOTS:
         fixture.state().write(QString::fromLatin1(standin::powershellStderr), standardError.toUtf8());
         ProcessToolRunner tools(fixture.paths().environment);
 
-        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths(), 10s)), failure);
+        QCOMPARE(failureOf(SystemProxyWindows::disable(tools, fixture.paths(), 10s)), failure);
 
         const QList<QStringList> runs = fixture.toolCalls();
         QCOMPARE(runs.size(), 1);
@@ -90,8 +90,8 @@ private Q_SLOTS:
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());
         ProcessToolRunner tools(fixture.paths().environment);
-        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths(), 10s)), QString());
-        QCOMPARE(failureOf(SystemProxy::disable(tools, fixture.paths(), 10s)), QString());
+        QCOMPARE(failureOf(SystemProxyWindows::disable(tools, fixture.paths(), 10s)), QString());
+        QCOMPARE(failureOf(SystemProxyWindows::disable(tools, fixture.paths(), 10s)), QString());
         const QList<QStringList> runs = fixture.toolCalls(QStringLiteral("powershell"));
         QCOMPARE(runs.size(), 2);
         QVERIFY(runs[0].value(5) != runs[1].value(5));
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(fixture.isValid());
         fixture.removeTool(QStringLiteral("powershell"));
         ProcessToolRunner tools(fixture.paths().environment);
-        QVERIFY(!failureOf(SystemProxy::disable(tools, fixture.paths(), 10s)).isEmpty());
+        QVERIFY(!failureOf(SystemProxyWindows::disable(tools, fixture.paths(), 10s)).isEmpty());
         QVERIFY(leftoverScripts(fixture).isEmpty());
     }
 };
