@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the client. Without a display it renders the main
-# window under Xvfb to a PNG instead and prints the PNG's path.
+# window under Xvfb to a PNG instead and prints the PNG's path. With --demo it starts the demo instead
+# (scripts/run-demo.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
+
+if [[ "${1:-}" == "--demo" ]]; then
+    exec "$root/scripts/run-demo.sh"
+fi
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec "$root/build/kiv" "$@"

@@ -7,6 +7,9 @@
 // What the connection controller shows on the main screen, in its message bar and in its dialogs.
 namespace texts {
 
+// The window's title in a demo run.
+inline const QString demoWindowTitle = QStringLiteral("Kiv — Демо-режим: тестовый сервис, настоящего VPN нет");
+
 // Connection states and their details.
 inline const QString notConnected = QStringLiteral("Не подключено");
 inline const QString noConnection = QStringLiteral("Нет связи");

@@ -1,6 +1,7 @@
 #include "api/service_url.h"
 #include "app/app_log.h"
 #include "app/app_options.h"
+#include "app/demo_run.h"
 #include "app/home_page_parts.h"
 #include "app/home_screen.h"
 #include "app/kiv_app.h"
@@ -38,23 +39,25 @@ int main(int argc, char* argv[]) {
     const AppOptions options = AppOptions::read(parser);
     const bool benchmark = qEnvironmentVariableIsSet("KIV_BENCH_FIRST_FRAME");
     const bool rendering = benchmark || options.screenshot;
+    const std::optional<DemoRun> demo = DemoRun::fromEnvironment(QProcessEnvironment::systemEnvironment());
 
     if (options.quit) {
         SingleInstanceLinks::askRunningToExit(kivLinkSocketName(), std::chrono::seconds(30));
         return 0;
     }
     // One client per user: a second start hands its link to the running one and ends. Rendering runs
-    // stand apart from that.
+    // stand apart from that, and so does a demo, which must not take links meant for the real client.
     std::unique_ptr<SingleInstanceLinks> links;
-    if (!rendering) {
+    if (!rendering && !demo) {
         links = SingleInstanceLinks::claim(kivLinkSocketName(), QCoreApplication::arguments());
         if (!links)
             return 0;
         registerKivScheme(QCoreApplication::applicationFilePath());
     }
 
-    const AppPaths paths = AppPaths::system();
-    // Only the client that holds the single instance writes the log; rendering runs do not touch it.
+    const AppPaths paths = demo ? demo->paths() : AppPaths::system();
+    // Only the client that holds the single instance, or a demo in its own folder, writes the log;
+    // rendering runs do not touch it.
     // QT_LOGGING_RULES brings the debug lines back.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     std::optional<LogFile> logFile;
@@ -72,7 +75,7 @@ int main(int argc, char* argv[]) {
 
     HomePageParts parts;
     try {
-        parts = makeHomePageParts(paths);
+        parts = demo ? demo->makeParts() : makeHomePageParts(paths);
     } catch (const ServiceUrlError& refused) {
         qCCritical(lcUi).noquote() << refused.what();
         return 1;
@@ -86,6 +89,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QQuickWindow* window = kivApp.window();
+    if (demo)
+        window->setTitle(DemoRun::windowTitle());
     HomeScreen home(
         kivApp, store, std::move(parts), [] { return std::make_unique<SystemTrayIcon>(); },
         [] { QApplication::quit(); });

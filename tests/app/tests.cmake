@@ -18,3 +18,8 @@ foreach(road_test app_home_road app_home_hanging_tools app_home_silent_service a
     set_tests_properties(${road_test} PROPERTIES RESOURCE_LOCK engine_ports)
   endif()
 endforeach()
+
+# The demo's test runs the test service program over the demo's script.
+if(TARGET app_demo_run)
+  add_dependencies(app_demo_run test_service)
+endif()

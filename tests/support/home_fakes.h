@@ -3,7 +3,7 @@
 #include "app/home_page_state.h"
 #include "app/home_page_ui.h"
 #include "app/home_seams.h"
-#include "app/secret_store.h"
+#include "app/memory_secret_store.h"
 #include "core/completion_latch.h"
 
 #include <QList>
@@ -135,19 +135,6 @@ public:
 
 private:
     QStringList& m_journal;
-};
-
-class MemorySecretStore : public SecretStore {
-public:
-    QMap<QString, QString> entries;
-    bool available = true;
-
-    QCoro::Task<std::optional<QString>> read(QString name) override;
-    QCoro::Task<> write(QString name, QString value) override;
-    QCoro::Task<> remove(QString name) override;
-
-private:
-    void check() const;
 };
 
 // Answers the controller's questions from queues the test fills; an empty queue answers as a dismissed

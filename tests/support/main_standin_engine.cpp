@@ -5,6 +5,7 @@
 #include "standin_state.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,7 +15,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
@@ -66,6 +69,16 @@ Document readDocument(const QString& path) {
     return document;
 }
 
+// The rates set in the environment, else rates that rise and fall over a minute, as a user's would.
+QStringList currentRates() {
+    if (const QString fixed = env(standin::trafficVar); !fixed.isEmpty())
+        return fixed.split(QLatin1Char(','));
+    const double phase = 2 * std::numbers::pi * double(QDateTime::currentMSecsSinceEpoch() % 60000) / 60000.0;
+    const auto up = qint64(30000 + 25000 * std::sin(3 * phase));
+    const auto down = qint64(600000 + 500000 * std::sin(phase) * std::cos(5 * phase));
+    return {QString::number(up), QString::number(down)};
+}
+
 // Serves "GET /traffic" as a never-ending chunked stream of rate lines, one a second.
 class TrafficServer : public QTcpServer {
 public:
@@ -109,8 +122,7 @@ private:
     }
 
     static void sendRates(QTcpSocket* socket) {
-        const QStringList rates =
-            env(standin::trafficVar, QStringLiteral("1200,3400")).split(QLatin1Char(','));
+        const QStringList rates = currentRates();
         const QByteArray line =
             QStringLiteral("{\"up\":%1,\"down\":%2}\n").arg(rates.value(0), rates.value(1)).toUtf8();
         socket->write(QByteArray::number(line.size(), 16) + "\r\n" + line + "\r\n");

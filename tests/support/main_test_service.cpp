@@ -4,7 +4,8 @@
 // SCRIPT is a JSON object from path to one answer or a list of answers given in turn (the last repeats):
 //   {"/api/profile": {"status": 200, "contentType": "application/json", "body": {...}}}
 // "body" is sent as JSON text, or as it is when it is a string; "contentType" defaults to
-// application/json, null sends none; "headDelayMs", "streamEveryMs" and "bearer" as in ScriptedAnswer.
+// application/json, null sends none; "headDelayMs", "streamEveryMs", "bearer" and "code" as in
+// ScriptedAnswer.
 #include "support/test_service.h"
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,7 @@ ScriptedAnswer answerFrom(const Json& object) {
     answer.headDelay = std::chrono::milliseconds(object.value("headDelayMs", 0));
     answer.streamEvery = std::chrono::milliseconds(object.value("streamEveryMs", 0));
     answer.bearer = QByteArray::fromStdString(object.value("bearer", std::string()));
+    answer.code = QByteArray::fromStdString(object.value("code", std::string()));
     return answer;
 }
 

@@ -4,6 +4,7 @@
 #include "fake_tray_icon.h"
 #include "home_rig.h"
 #include "vpn/routing_prefs.h"
+#include "window_items.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -73,23 +74,15 @@ KivProfile& ScreenRig::savedKeyShowing(const QString& code, const QString& text)
 }
 
 bool ScreenRig::click(const char* name) {
-    QQuickItem* target = nullptr;
-    if (!QTest::qWaitFor([&] {
-            target = item(name);
-            return target && target->isVisible() && target->isEnabled();
-        }))
-        return false;
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    return true;
+    return clickInWindow(*window(), name);
 }
 
 QObject* ScreenRig::find(const char* name) const {
-    return window()->findChild<QObject*>(QString::fromLatin1(name));
+    return findInWindow(*window(), name);
 }
 
 QQuickItem* ScreenRig::item(const char* name) const {
-    return qobject_cast<QQuickItem*>(find(name));
+    return itemInWindow(*window(), name);
 }
 
 bool ScreenRig::shown(const char* name) const {
@@ -98,6 +91,5 @@ bool ScreenRig::shown(const char* name) const {
 }
 
 bool ScreenRig::popupOpen(const char* name) const {
-    QObject* popup = find(name);
-    return popup && popup->property("opened").toBool();
+    return popupOpenInWindow(*window(), name);
 }

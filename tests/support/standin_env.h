@@ -15,7 +15,8 @@ inline constexpr char delayVar[] = "KIV_STANDIN_DELAY_MS";          // before th
 inline constexpr char noPortVar[] = "KIV_STANDIN_NO_PORT";          // "1": never open the mixed port
 inline constexpr char exitAfterVar[] = "KIV_STANDIN_EXIT_AFTER_MS"; // end by itself after this long
 inline constexpr char exitCodeVar[] = "KIV_STANDIN_EXIT_CODE";      // with this code (default 1)
-inline constexpr char trafficVar[] = "KIV_STANDIN_TRAFFIC";         // "UP,DOWN" served on /traffic
+// "UP,DOWN" served on /traffic; unset: rates that change every second.
+inline constexpr char trafficVar[] = "KIV_STANDIN_TRAFFIC";
 
 // Files of the state directory.
 inline constexpr char toolLog[] = "tools.log";    // one line per tool run: name and arguments, tab-separated

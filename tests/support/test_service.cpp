@@ -2,6 +2,8 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaEnum>
 #include <QPointer>
 #include <QTcpSocket>
@@ -22,6 +24,17 @@ ScriptedAnswer bareStatus(int status) {
     answer.status = status;
     answer.contentType.clear();
     return answer;
+}
+
+ScriptedAnswer unknownKey() {
+    ScriptedAnswer answer;
+    answer.status = 404;
+    answer.body = R"({"message": "Ключ не найден"})";
+    return answer;
+}
+
+QByteArray codeOf(const QByteArray& body) {
+    return QJsonDocument::fromJson(body).object().value(QLatin1String("code")).toString().toUtf8();
 }
 
 QByteArray responseHead(const ScriptedAnswer& answer) {
@@ -74,6 +87,8 @@ TestService::TestService(quint16 port, QObject* parent) : QObject(parent) {
         ScriptedAnswer answer = nextAnswer(record.path);
         if (!answer.bearer.isEmpty() && record.header("Authorization") != "Bearer " + answer.bearer)
             answer = bareStatus(401);
+        else if (!answer.code.isEmpty() && codeOf(record.body) != answer.code)
+            answer = unknownKey();
         if (answer.headDelay.count() <= 0) {
             send(socket, answer);
             return;

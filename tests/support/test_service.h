@@ -21,6 +21,9 @@ struct ScriptedAnswer {
     std::chrono::milliseconds streamEvery{0};
     // Not empty: a request without "Authorization: Bearer <bearer>" gets 401 with an empty body instead.
     QByteArray bearer;
+    // Not empty: a request whose JSON body carries another "code" gets 404 with a message instead, as a
+    // key the service does not know.
+    QByteArray code;
 };
 
 struct RecordedRequest {
