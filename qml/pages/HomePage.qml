@@ -98,6 +98,16 @@ Page {
                 color: KivPalette.onSurfaceVariant
                 Layout.alignment: Qt.AlignHCenter
             }
+            // Its place is kept from the clock's first second, so nothing moves when the first rates come.
+            TrafficRates {
+                objectName: "trafficRates"
+                visible: page.home.sessionShown
+                opacity: page.home.ratesShown ? 1 : 0
+                download: page.home.downloadRate
+                upload: page.home.uploadRate
+                color: KivPalette.onSurfaceVariant
+                Layout.alignment: Qt.AlignHCenter
+            }
             Label {
                 objectName: "failureDetail"
                 textFormat: Text.PlainText

@@ -117,6 +117,8 @@ QCoro::Task<> KivPresenceReporter::sample() {
     m_upSum += rates->first;
     m_downSum += rates->second;
     ++m_samples;
+    if (onRates)
+        onRates({rates->first, rates->second});
 }
 
 QCoro::Task<std::optional<std::pair<double, double>>> KivPresenceReporter::readTrafficOnce() {

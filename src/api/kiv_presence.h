@@ -15,6 +15,12 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
+// The engine's traffic rates in bytes per second.
+struct TrafficRates {
+    double up = 0;
+    double down = 0;
+};
+
 // The presence reporter's times. Tests shorten them.
 struct PresenceTiming {
     std::chrono::milliseconds sampleInterval{1000};
@@ -45,6 +51,8 @@ public:
 
     // Reports go to baseUrl + "/api/presence".
     QString baseUrl;
+    // Hears each rate read from the engine while reporting, once a second; failed reads are not heard.
+    std::function<void(TrafficRates)> onRates;
 
     // Begins reporting (restarting without a final report when already reporting); returns at once.
     void start(const QString& code, const QString& deviceId);

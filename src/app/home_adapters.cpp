@@ -96,3 +96,7 @@ QCoro::Task<> KivPresenceAdapter::stop(bool finalReport) {
 void KivPresenceAdapter::dispose() {
     m_reporter->dispose();
 }
+
+void KivPresenceAdapter::setRatesListener(std::function<void(TrafficRates)> listener) {
+    m_reporter->onRates = std::move(listener);
+}

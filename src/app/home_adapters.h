@@ -54,6 +54,7 @@ public:
     void start(const QString& code, const QString& deviceId) override;
     QCoro::Task<> stop(bool finalReport) override;
     void dispose() override;
+    void setRatesListener(std::function<void(TrafficRates)> listener) override;
 
 private:
     std::unique_ptr<KivPresenceReporter> m_reporter;

@@ -22,11 +22,14 @@ HomeConnection::HomeConnection(Parts parts, Hooks hooks, HomePageTiming timing)
     m_reconnectDebounce.setInterval(timing.reconnectDebounce);
     connect(&m_reconnectDebounce, &QTimer::timeout, this,
             [this] { spawn(reconnect(), QStringLiteral("reconnect")); });
+    m_presence->setRatesListener([this](TrafficRates rates) { showRates(rates); });
 }
 
-// The owner disposes first; work started here could not finish.
+// The owner disposes first; work started here could not finish. The presence reporter may outlive the
+// connection.
 HomeConnection::~HomeConnection() {
     m_tunnel->setOnEngineExit({});
+    m_presence->setRatesListener({});
 }
 
 void HomeConnection::watchEngine() {
@@ -39,6 +42,7 @@ void HomeConnection::watchEngine() {
 
 void HomeConnection::dispose() {
     m_tunnel->setOnEngineExit({});
+    m_presence->setRatesListener({});
     m_failover.disarm();
     m_reconnectDebounce.stop();
     m_session.stopTicker();
@@ -97,6 +101,8 @@ void HomeConnection::showTunnelUp(const KivProfile& profile, bool keepSessionSta
     clearFailoverUi();
     show(VpnUiState::Connected, texts::connected, endpointOf(profile).title);
     m_session.markConnected(keepSessionStart);
+    if (!keepSessionStart)
+        m_rates.reset();
     if (const std::optional<KivProfile>& current = m_hooks.profile())
         m_presence->start(current->code, m_hooks.deviceId());
     m_desktop.refreshTray();
@@ -287,6 +293,14 @@ void HomeConnection::onEngineExit() {
     m_desktop.refreshTray();
     if (wasConnected && isAttached())
         m_hooks.showMessage(texts::tunnelStoppedPressConnect);
+}
+
+// A reading that arrives after the session ended (it was under way) is dropped.
+void HomeConnection::showRates(TrafficRates rates) {
+    if (!isAttached() || state() != VpnUiState::Connected)
+        return;
+    m_rates = rates;
+    m_hooks.redraw();
 }
 
 QCoro::Task<> HomeConnection::startTunnel(const KivProfile& profile, const QStringList& domains) {

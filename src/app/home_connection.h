@@ -89,6 +89,8 @@ public:
     const std::optional<KivEndpoint>& failoverOffer() const { return m_failover.offer(); }
     const std::optional<QDateTime>& sessionStart() const { return m_session.start(); }
     QString sessionLabel() const { return m_session.label(); }
+    // The engine's latest rates in this session; none before the first reading.
+    const std::optional<TrafficRates>& rates() const { return m_rates; }
     bool tunnelRunning() const { return m_tunnel->isRunning(); }
     // The server a connect would use with this profile.
     KivEndpoint endpointOf(const KivProfile& profile) const;
@@ -110,8 +112,11 @@ public:
     // holds the old key's server credentials) gone. Gives the text of the teardown's failure, if it failed,
     // for the caller to show once the key has changed.
     QCoro::Task<std::optional<QString>> endForKeyChange();
-    // Stops the session clock and forgets the session's start.
-    void clearSession() { m_session.clear(); }
+    // Stops the session clock and forgets the session's start and rates.
+    void clearSession() {
+        m_session.clear();
+        m_rates.reset();
+    }
     // The session clock ticks only while the window shows it.
     void setClockShown(bool shown) { m_session.setShown(shown); }
 
@@ -128,6 +133,7 @@ private:
     QCoro::Task<> teardownTunnel(bool waitUntilIdle = true);
     void showTunnelUp(const KivProfile& profile, bool keepSessionStart);
     void onEngineExit();
+    void showRates(TrafficRates rates);
     void scheduleFailoverOffer(const Guard& attempt, const KivProfile& profile);
     void clearFailoverUi();
     void show(VpnUiState state, const QString& status, const QString& detail);
@@ -145,6 +151,7 @@ private:
     bool m_zombieDismissed = false;
     FailoverOffer m_failover;
     SessionClock m_session;
+    std::optional<TrafficRates> m_rates;
     QTimer m_reconnectDebounce;
     // Last: its destruction resumes the operations waiting on a reconnect, and those may still reach the
     // rest of the connection.

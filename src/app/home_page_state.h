@@ -11,6 +11,7 @@
 #include "app/link_keys.h"
 #include "app/operation_guard.h"
 #include "app/property_announcer.h"
+#include "app/rate_label.h"
 #include "app/secret_store.h"
 #include "core/completion_latch.h"
 #include "model/kiv_profile.h"
@@ -85,6 +86,9 @@ class HomePageState : public QObject {
     Q_PROPERTY(bool loginError READ loginError NOTIFY loginErrorChanged)
     Q_PROPERTY(bool loginDetailShown READ loginDetailShown NOTIFY loginDetailShownChanged)
     Q_PROPERTY(bool sessionShown READ sessionShown NOTIFY sessionShownChanged)
+    Q_PROPERTY(bool ratesShown READ ratesShown NOTIFY ratesShownChanged)
+    Q_PROPERTY(QString downloadRate READ downloadRate NOTIFY downloadRateChanged)
+    Q_PROPERTY(QString uploadRate READ uploadRate NOTIFY uploadRateChanged)
     Q_PROPERTY(bool failureDetailShown READ failureDetailShown NOTIFY failureDetailShownChanged)
 
 public:
@@ -132,6 +136,10 @@ public:
     bool loginDetailShown() const { return loginError() && !m_line.detail.isEmpty(); }
     // The session clock shows while connected, once it has a time to show.
     bool sessionShown() const { return state() == VpnUiState::Connected && !sessionLabel().isEmpty(); }
+    // The rates show under the clock once the engine has given one.
+    bool ratesShown() const { return sessionShown() && m_connection.rates().has_value(); }
+    QString downloadRate() const { return ratesShown() ? rateLabel(m_connection.rates()->down) : QString(); }
+    QString uploadRate() const { return ratesShown() ? rateLabel(m_connection.rates()->up) : QString(); }
     bool failureDetailShown() const { return state() == VpnUiState::Failed && !m_line.detail.isEmpty(); }
 
     // What the tray and tests read.
@@ -198,6 +206,9 @@ Q_SIGNALS:
     void loginErrorChanged();
     void loginDetailShownChanged();
     void sessionShownChanged();
+    void ratesShownChanged();
+    void downloadRateChanged();
+    void uploadRateChanged();
     void failureDetailShownChanged();
     // A transient message for the bar at the bottom of the window.
     void messageBar(const QString& text);

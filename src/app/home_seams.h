@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/kiv_api.h"
+#include "api/kiv_presence.h"
 #include "core/ordered_set.h"
 #include "model/kiv_profile.h"
 #include "model/proxy_mode.h"
@@ -47,6 +48,8 @@ public:
     virtual void start(const QString& code, const QString& deviceId) = 0;
     virtual QCoro::Task<> stop(bool finalReport) = 0;
     virtual void dispose() = 0;
+    // Hears the engine's rates while reporting; an empty listener stops hearing them.
+    virtual void setRatesListener(std::function<void(TrafficRates)> listener) = 0;
 };
 
 // The tray icon, when the desktop offers one.

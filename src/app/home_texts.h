@@ -10,6 +10,12 @@ namespace texts {
 // The window's title in a demo run.
 inline const QString demoWindowTitle = QStringLiteral("Kiv — Демо-режим: тестовый сервис, настоящего VPN нет");
 
+// Units of the connected view's traffic rates.
+inline const QString bytesPerSecond = QStringLiteral("Б/с");
+inline const QString kilobytesPerSecond = QStringLiteral("КБ/с");
+inline const QString megabytesPerSecond = QStringLiteral("МБ/с");
+inline const QString gigabytesPerSecond = QStringLiteral("ГБ/с");
+
 // Connection states and their details.
 inline const QString notConnected = QStringLiteral("Не подключено");
 inline const QString noConnection = QStringLiteral("Нет связи");

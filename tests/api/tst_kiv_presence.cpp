@@ -218,6 +218,8 @@ void TestKivPresence::trafficAnswers() {
     QFETCH(int, downBps);
     m_service->script(kTraffic, answer);
     KivPresenceReporter reporter(m_service->baseUrl(), {}, quickTiming(), m_service->baseUrl() + kTraffic);
+    QList<std::pair<double, double>> heard;
+    reporter.onRates = [&heard](TrafficRates rates) { heard.append({rates.up, rates.down}); };
     reporter.start(QStringLiteral("AB12CD34"), QStringLiteral("device-1"));
     QTRY_VERIFY(m_service->requests(kTraffic).size() >= 2);
     // Long enough for the first reads to finish, by answer or by time limit.
@@ -228,6 +230,11 @@ void TestKivPresence::trafficAnswers() {
     QCOMPARE(reports.size(), 1);
     QCOMPARE(bodyOf(reports[0])["upBps"], upBps);
     QCOMPARE(bodyOf(reports[0])["downBps"], downBps);
+    // Each read that gave rates is heard as it came; a failed read is not heard as zeros.
+    const bool readFailed = upBps == 0 && downBps == 0;
+    QCOMPARE(heard.isEmpty(), readFailed);
+    if (!readFailed)
+        QCOMPARE(heard.first(), std::make_pair(double(upBps), double(downBps)));
 }
 
 void TestKivPresence::unreachableControlApiReportsZeros() {

@@ -37,7 +37,7 @@ struct ConnectionRig {
         hooks.selectedEndpointId = [this]() -> const std::optional<QString>& { return selected; };
         hooks.selectEndpoint = [this](const QString& id) { selected = id; };
         hooks.deviceId = [] { return QStringLiteral("device-1"); };
-        hooks.redraw = [] {};
+        hooks.redraw = [this] { ++redraws; };
         hooks.showMessage = [this](const QString& text) { messages << text; };
         connection =
             std::make_unique<HomeConnection>(HomeConnection::Parts{tunnel, presence, desktop.get(), &line},
@@ -61,6 +61,7 @@ struct ConnectionRig {
     RoutingState routing = RoutingPrefs::load(prefs, *profile);
     std::optional<QString> selected = QStringLiteral("s2");
     bool attached = true;
+    int redraws = 0;
     std::unique_ptr<HomeConnection> connection;
 };
 
@@ -135,6 +136,31 @@ private Q_SLOTS:
         QVERIFY(rig.journal.contains(QStringLiteral("tunnel document removed")));
         QVERIFY(!rig.connection->sessionStart());
         QVERIFY(rig.messages.isEmpty());
+    }
+
+    // The engine's rates are kept for the connected session only: a reading before it, after it or after
+    // the controller left changes nothing.
+    void ratesBelongToTheConnectedSession() {
+        ConnectionRig rig;
+        rig.presence->ratesListener({10, 20});
+        QVERIFY(!rig.connection->rates());
+        waitForTask(rig.connection->connectVpn());
+        QVERIFY(!rig.connection->rates());
+        const int before = rig.redraws;
+        rig.presence->ratesListener({1536, 2621440});
+        QCOMPARE(rig.redraws, before + 1);
+        QVERIFY(rig.connection->rates());
+        QCOMPARE(rig.connection->rates()->up, 1536);
+        QCOMPARE(rig.connection->rates()->down, 2621440);
+
+        waitForTask(rig.connection->disconnectVpn());
+        QVERIFY(!rig.connection->rates());
+        rig.presence->ratesListener({10, 20});
+        QVERIFY(!rig.connection->rates());
+
+        waitForTask(rig.connection->connectVpn());
+        rig.connection->dispose();
+        QVERIFY(!rig.presence->ratesListener);
     }
 
     // The engine ending by itself fails a connected session; once detached the connection ignores it.

@@ -102,6 +102,24 @@ private Q_SLOTS:
             qInfo().noquote() << line;
     }
 
+    // The rates the engine streams reach the connected view formatted, and go with the session.
+    void theEnginesRatesShowWhileConnected() {
+        RoadRig::Options options;
+        options.environment.insert(QString::fromLatin1(standin::trafficVar), QStringLiteral("1536,2621440"));
+        RoadRig road(options);
+        QVERIFY(road.fixture.isValid());
+        HomePageState& home = *road.home;
+        QVERIFY(!home.ratesShown());
+        QVERIFY(road.connect() != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(home.ratesShown(), 5000);
+        QCOMPARE(home.uploadRate(), QStringLiteral("1,5\u00A0КБ/с"));
+        QCOMPARE(home.downloadRate(), QStringLiteral("2,5\u00A0МБ/с"));
+        home.pressPower();
+        QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Idle, 10000);
+        QVERIFY(!home.ratesShown());
+        QCOMPARE(home.downloadRate(), QString());
+    }
+
     // Exit takes the tray and the window away at once, but the process ends only once the engine is gone.
     void exitWhileConnectedEndsTheProcessAfterTheEngine() {
         RoadRig road;

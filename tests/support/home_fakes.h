@@ -117,6 +117,9 @@ public:
     void start(const QString& code, const QString& deviceId) override;
     QCoro::Task<> stop(bool finalReport) override;
     void dispose() override;
+    void setRatesListener(std::function<void(TrafficRates)> listener) override { ratesListener = std::move(listener); }
+    // Tests play the engine's readings through it.
+    std::function<void(TrafficRates)> ratesListener;
 
 private:
     QStringList& m_journal;

@@ -65,6 +65,7 @@ const QList<Scene> scenes = {
              !QTest::qWaitFor([&] { return rig.home().state() == VpnUiState::Connected; }))
              return false;
          QTest::qWait(1100); // the session clock shows a second
+         rig.presence->ratesListener({23.4 * 1024, 1.8 * 1024 * 1024});
          return true;
      }},
     {"home-failed", loggedIn,

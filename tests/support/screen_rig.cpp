@@ -17,6 +17,7 @@ ScreenRig::ScreenRig(HomePageTiming timing) {
     FakeHomeParts fakes(journal);
     tunnel = fakes.tunnel;
     service = fakes.service;
+    presence = fakes.presence;
     secrets = fakes.secrets;
     HomePageParts parts = std::move(fakes.parts);
     parts.links = &links;

@@ -49,6 +49,7 @@ struct ScreenRig {
     QStringList journal;
     FakeTunnel* tunnel = nullptr;
     FakeService* service = nullptr;
+    FakePresence* presence = nullptr;
     MemorySecretStore* secrets = nullptr;
     FakeDeepLinks links{journal};
     int quits = 0;
