@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +90,10 @@ private Q_SLOTS:
             << QByteArray() << "формат SVG не поддерживается";
         QTest::newRow("domain") << QStringList{"domain", "HTTPS://A.B.Example:8/x", "", "a b", ":8080"}
                                 << QByteArray() << 0 << QByteArray("a.b.example\n\n\n:8080\n") << "";
+        QTest::newRow("ping, broken JSON") << QStringList{"ping", "--profile", "{doc}"} << QByteArray("{")
+                                           << 2 << QByteArray() << "not a JSON document";
+        QTest::newRow("ping without profile")
+            << QStringList{"ping"} << QByteArray() << 64 << QByteArray() << "usage: kivctl ping";
         QTest::newRow("domain without text")
             << QStringList{"domain"} << QByteArray() << 64 << QByteArray() << "usage: kivctl domain";
     }
@@ -119,6 +125,49 @@ private Q_SLOTS:
             QVERIFY2(err.contains(errorMention), qPrintable(err));
         if (exitCode == 2)
             QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    }
+
+    // Loopback listeners stand in for servers: one answers, one port is closed.
+    void pingMeasuresEachServer() {
+        QTcpServer open;
+        QVERIFY(open.listen(QHostAddress::LocalHost));
+        QTcpServer closing;
+        QVERIFY(closing.listen(QHostAddress::LocalHost));
+        const quint16 closed = closing.serverPort();
+        closing.close();
+        const auto ping = [](const QByteArray& profile, QString& out) {
+            QTemporaryDir dir;
+            QFile file(dir.filePath(QStringLiteral("profile.json")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(profile) != profile.size())
+                return -1;
+            file.close();
+            QProcess kivctl;
+            kivctl.start(QStringLiteral(KIVCTL_PATH),
+                         {QStringLiteral("ping"), QStringLiteral("--profile"), file.fileName()});
+            kivctl.waitForFinished(20000);
+            out = QString::fromUtf8(kivctl.readAllStandardOutput());
+            return kivctl.exitCode();
+        };
+        const QByteArray both = QStringLiteral(R"({"endpoints": [
+            {"id": "up", "title": "Открытый", "host": "127.0.0.1", "port": %1},
+            {"id": "down", "title": "Закрытый", "host": "127.0.0.1", "port": %2}]})")
+                                    .arg(open.serverPort())
+                                    .arg(closed)
+                                    .toUtf8();
+        QString out;
+        QCOMPARE(ping(both, out), 0);
+        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^up\tОткрытый\t\\d+ ms$")).match(lines[0]).hasMatch(),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("down\tЗакрытый\tunreachable"));
+
+        const QByteArray none =
+            QStringLiteral(R"({"endpoints": [{"id": "down", "host": "127.0.0.1", "port": %1}]})")
+                .arg(closed)
+                .toUtf8();
+        QCOMPARE(ping(none, out), 1);
+        QCOMPARE(out, QStringLiteral("down\tdown\tunreachable\n"));
     }
 
     void profileOutputHidesSecrets() {
