@@ -104,9 +104,22 @@ Page {
             }
 
             SectionDivider { visible: page.pageState.serverSection !== SettingsPageState.None }
-            SectionHeading {
-                text: "Сервер"
+            RowLayout {
                 visible: page.pageState.serverSection === SettingsPageState.List
+                spacing: 0
+                Layout.fillWidth: true
+                SectionHeading { text: "Сервер" }
+                ToolButton {
+                    objectName: "latencyRefresh"
+                    enabled: !page.pageState.measuringLatency
+                    icon.source: "qrc:/assets/icons/refresh.svg"
+                    icon.color: KivPalette.primary
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Проверить задержку"
+                    Layout.rightMargin: 8
+                    Layout.alignment: Qt.AlignBottom
+                    onClicked: page.pageState.refreshLatencies()
+                }
             }
             ColumnLayout {
                 spacing: 0
@@ -118,6 +131,9 @@ Page {
                         text: modelData.title
                         checked: page.pageState.resolvedServerId === modelData.id
                         onClicked: page.pageState.selectServer(modelData.id)
+                        Layout.fillWidth: true
+                        trailingText: modelData.latency !== "" ? modelData.latency
+                                      : page.pageState.measuringLatency ? "…" : ""
                     }
                 }
             }

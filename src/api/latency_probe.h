@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // A server to measure: where its engine connects.
@@ -15,6 +16,9 @@ struct LatencyTarget {
 
 // A TCP connect time; none when the server did not answer within the limit.
 using Latency = std::optional<std::chrono::milliseconds>;
+
+// Measures the servers' latencies; the client's is measureLatencies, tests answer through fakes.
+using LatencyMeasure = std::function<QCoro::Task<QList<Latency>>(QList<LatencyTarget>)>;
 
 // How long each server has to answer.
 inline constexpr std::chrono::milliseconds latencyLimit{3000};

@@ -10,8 +10,7 @@
 HomePageParts makeHomePageParts(const AppPaths& paths, HomePartsTiming timing) {
     const QString baseUrl = serviceBaseUrl(paths.environment);
     auto tools = std::make_unique<ProcessToolRunner>(paths.environment);
-    auto tunnel =
-        std::make_unique<KivTunnel>(paths, *tools, serviceHost(paths.environment), timing.engine);
+    auto tunnel = std::make_unique<KivTunnel>(paths, *tools, serviceHost(paths.environment), timing.engine);
     KivTunnel* secretSource = tunnel.get();
 
     HomePageParts parts;
@@ -20,5 +19,8 @@ HomePageParts makeHomePageParts(const AppPaths& paths, HomePartsTiming timing) {
         baseUrl, [secretSource] { return secretSource->controlSecret(); }, timing.presence));
     parts.tunnel = std::make_unique<KivTunnelAdapter>(std::move(tunnel), std::move(tools));
     parts.secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Kiv"));
+    parts.measureLatencies = [](QList<LatencyTarget> targets) {
+        return measureLatencies(std::move(targets));
+    };
     return parts;
 }

@@ -38,6 +38,8 @@ QCoro::Task<> HomePageState::runOpenSettings() {
         if (self)
             co_await self->emergencyReset();
     };
+    args.measureLatencies = m_measureLatencies;
+    args.connecting = [self] { return self && self->state() == VpnUiState::Connecting; };
     co_await m_ui->openSettings(std::move(args));
     if (self && m_attached)
         redraw();

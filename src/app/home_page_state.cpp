@@ -16,7 +16,7 @@
 HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing, QObject* parent)
     : QObject(parent), m_prefs(prefs), m_api(std::move(parts.api)), m_tunnel(std::move(parts.tunnel)),
       m_presence(std::move(parts.presence)), m_secrets(std::move(parts.secrets)), m_keys(prefs, *m_secrets),
-      m_theme(parts.theme), m_timing(timing), m_desktop(prefs, desktopParts(parts), timing),
+      m_theme(parts.theme), m_measureLatencies(std::move(parts.measureLatencies)), m_timing(timing), m_desktop(prefs, desktopParts(parts), timing),
       m_keyInput({[this](QString text) { return login(std::move(text)); },
                   [this](const QString& text) { showMessage(text); }, [this] { return m_attached; }}),
       m_linkKeys(parts.links, linkHooks()),

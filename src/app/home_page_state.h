@@ -41,6 +41,8 @@ struct HomePageParts {
     std::unique_ptr<HomeTunnel> tunnel;
     std::unique_ptr<HomePresence> presence;
     std::unique_ptr<SecretStore> secrets;
+    // The settings page's latency check; none leaves it out.
+    LatencyMeasure measureLatencies;
     DeepLinkSource* links = nullptr;
     KivThemeController* theme = nullptr;
     // The main window; absent in tests that do not close it.
@@ -249,6 +251,7 @@ private:
     std::unique_ptr<SecretStore> m_secrets;
     AccessKeyStore m_keys;
     KivThemeController* m_theme;
+    const LatencyMeasure m_measureLatencies;
     HomePageUi* m_ui = nullptr;
     const Timing m_timing;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/latency_probe.h"
 #include "model/close_action.h"
 #include "model/deep_link_source.h"
 #include "model/kiv_profile.h"
@@ -24,6 +25,10 @@ struct SettingsPageArgs {
     std::function<void(QString)> onEndpointChanged;
     std::function<QCoro::Task<RoutingState>()> onRestoreFromServer;
     std::function<QCoro::Task<>()> onEmergencyReset;
+    // The servers' latency check; none leaves the latencies out.
+    LatencyMeasure measureLatencies;
+    // Whether a connect is being attempted: the latency check waits for the next opening or refresh.
+    std::function<bool()> connecting;
 };
 
 // What the close dialog says: a title, a text, a check box and two buttons (hide, then exit as the

@@ -17,6 +17,7 @@ SettingsPageState::SettingsPageState(SettingsPageArgs args, Confirm confirm, QOb
     if (m_args.themeController)
         connect(m_args.themeController, &KivThemeController::preferenceChanged, this,
                 [this] { m_announcer.announceChanges(); });
+    refreshLatencies();
 }
 
 Theme::Preference SettingsPageState::themePreference() const {
@@ -51,9 +52,42 @@ SettingsPageState::ServerList SettingsPageState::serverSection() const {
 QVariantList SettingsPageState::servers() const {
     QVariantList list;
     for (const KivEndpoint& endpoint : offeredServers())
-        list.append(
-            QVariantMap{{QStringLiteral("id"), endpoint.id}, {QStringLiteral("title"), endpoint.title}});
+        list.append(QVariantMap{{QStringLiteral("id"), endpoint.id},
+                                {QStringLiteral("title"), endpoint.title},
+                                {QStringLiteral("latency"), m_latencies.value(endpoint.id)}});
     return list;
+}
+
+void SettingsPageState::refreshLatencies() {
+    if (!m_args.measureLatencies || m_measuringLatency || serverSection() != ServerList::List ||
+        (m_args.connecting && m_args.connecting()))
+        return;
+    spawn(runLatencyCheck(), QStringLiteral("latency check"));
+}
+
+QCoro::Task<> SettingsPageState::runLatencyCheck() {
+    const Guard guard(*this);
+    const std::vector<KivEndpoint> servers = offeredServers();
+    QList<LatencyTarget> targets;
+    for (const KivEndpoint& server : servers)
+        targets.append({server.host, server.port});
+    m_measuringLatency = true;
+    redraw();
+    QList<Latency> measured;
+    try {
+        measured = co_await m_args.measureLatencies(targets);
+    } catch (...) {
+        // Nothing measured: every server reads as not answering.
+    }
+    if (!guard.attached())
+        co_return;
+    m_measuringLatency = false;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        const Latency latency = qsizetype(i) < measured.size() ? measured.at(qsizetype(i)) : Latency();
+        m_latencies.insert(servers[i].id,
+                           latency ? texts::settings::latency(latency->count()) : texts::settings::noAnswer);
+    }
+    redraw();
 }
 
 QString SettingsPageState::resolvedServerId() const {

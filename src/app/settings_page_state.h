@@ -7,6 +7,7 @@
 #include "theme/kiv_theme.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -36,6 +37,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
     Q_PROPERTY(ServerList serverSection READ serverSection NOTIFY serverSectionChanged)
     Q_PROPERTY(QVariantList servers READ servers NOTIFY serversChanged)
+    Q_PROPERTY(bool measuringLatency READ measuringLatency NOTIFY measuringLatencyChanged)
     Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY resolvedServerIdChanged)
     Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY resolvedServerTitleChanged)
     Q_PROPERTY(Routing::Mode mode READ mode NOTIFY modeChanged)
@@ -65,8 +67,9 @@ public:
     bool resetting() const { return m_resetting; }
     bool restoring() const { return m_restoring; }
     ServerList serverSection() const;
-    // The offered servers as maps of id and title.
+    // The offered servers as maps of id, title and latency (empty until measured).
     QVariantList servers() const;
+    bool measuringLatency() const { return m_measuringLatency; }
     QString resolvedServerId() const;
     QString resolvedServerTitle() const;
     Routing::Mode mode() const { return m_routing.mode; }
@@ -91,6 +94,9 @@ public:
     Q_INVOKABLE void changeKey();
     Q_INVOKABLE void emergencyReset();
     Q_INVOKABLE void selectServer(const QString& id);
+    // Measures the listed servers' latencies afresh, unless a check runs, a connect is being attempted or
+    // the page lists no servers. The page does it once when it opens.
+    Q_INVOKABLE void refreshLatencies();
     Q_INVOKABLE void setMode(Routing::Mode mode);
     Q_INVOKABLE void restore();
     Q_INVOKABLE void addDomain(bool always) { m_domainGroups->addDomain(always); }
@@ -118,6 +124,7 @@ public:
     QCoro::Task<> runRestore();
     QCoro::Task<> runChangeKey();
     QCoro::Task<> runEmergencyReset();
+    QCoro::Task<> runLatencyCheck();
 
 Q_SIGNALS:
     // Each emitted only when its property's value has changed.
@@ -128,6 +135,7 @@ Q_SIGNALS:
     void restoringChanged();
     void serverSectionChanged();
     void serversChanged();
+    void measuringLatencyChanged();
     void resolvedServerIdChanged();
     void resolvedServerTitleChanged();
     void modeChanged();
@@ -153,6 +161,9 @@ private:
     std::optional<QString> m_selectedEndpointId;
     bool m_restoring = false;
     bool m_resetting = false;
+    bool m_measuringLatency = false;
+    // Each measured server's latency as the page shows it, by server id.
+    QHash<QString, QString> m_latencies;
     bool m_attached = true;
     // A child, so the group editors it opens are among the page's children too; edits m_routing's groups.
     DomainGroupSides* const m_domainGroups;

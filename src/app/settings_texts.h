@@ -10,6 +10,12 @@ namespace texts::settings {
 
 inline const QString noKey = QStringLiteral("Ключ не введён");
 
+// A server's latency in the server list.
+inline QString latency(qint64 milliseconds) {
+    return QStringLiteral("%1 мс").arg(milliseconds);
+}
+inline const QString noAnswer = QStringLiteral("нет ответа");
+
 inline const QString whitelistExplanation = QStringLiteral("В VPN только «всегда». Остальное — напрямую.");
 inline const QString blacklistExplanation = QStringLiteral("В VPN почти всё. «Никогда» идёт напрямую.");
 

@@ -29,7 +29,7 @@ private Q_SLOTS:
             QVERIFY2(!signalsSeen.contains(property.notifySignalIndex()), property.name());
             signalsSeen.insert(property.notifySignalIndex());
         }
-        QCOMPARE(signalsSeen.size(), 19);
+        QCOMPARE(signalsSeen.size(), 22);
     }
 
     // The clock ticks many times a second here; its label changes once a second.
@@ -52,6 +52,28 @@ private Q_SLOTS:
         const qsizetype labelChanges = spies.at(QStringLiteral("sessionLabel"))->count();
         QVERIFY2(labelChanges >= 1 && labelChanges <= wholeSeconds + 1,
                  qPrintable(QString::number(labelChanges)));
+    }
+
+    // The engine's readings change the rates alone (the clock may tick meanwhile); the same reading again
+    // changes nothing.
+    void aReadingNotifiesOnlyTheRates() {
+        HomeRig rig;
+        rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
+        QSignalSpy clockShown(rig.home.get(), &HomePageState::sessionShownChanged);
+        rig.home->pressPower();
+        QTRY_COMPARE(clockShown.count(), 1);
+        const auto spies = spyOnEveryProperty(*rig.home);
+        rig.presence->ratesListener({100, 200});
+        rig.presence->ratesListener({100, 200});
+        rig.presence->ratesListener({100, 300});
+        for (const auto& [name, spy] : spies) {
+            const int expected = name == QLatin1String("ratesShown") || name == QLatin1String("uploadRate")
+                                     ? 1
+                                 : name == QLatin1String("downloadRate") ? 2
+                                 : name == QLatin1String("sessionLabel") ? spy->count()
+                                                                         : 0;
+            QVERIFY2(spy->count() == expected, qPrintable(name));
+        }
     }
 
     void aChangeNotifiesOnlyWhatItChanged() {

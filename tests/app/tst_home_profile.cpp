@@ -229,6 +229,16 @@ private Q_SLOTS:
         page.onEndpointChanged(QStringLiteral("s2"));
         QTRY_COMPARE(rig.home->selectedEndpointId(), std::optional<QString>(QStringLiteral("s2")));
         QCOMPARE(rig.home->detail(), QStringLiteral("Сервер 2"));
+        // The latency check is the controller's, and the page learns when a connect is under way.
+        QVERIFY(page.measureLatencies);
+        QVERIFY(!page.connecting());
+        rig.tunnel->startGates.hold = true;
+        rig.home->pressPower();
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connecting);
+        QVERIFY(page.connecting());
+        rig.tunnel->startGates.release();
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
+        QVERIFY(!page.connecting());
         page.onChangeKey();
         QTRY_VERIFY(!rig.home->hasProfile());
         rig.ui.settingsOpen->open();

@@ -91,6 +91,62 @@ private Q_SLOTS:
                      QStringLiteral("Сервер 1"));
     }
 
+    // The list's latencies are measured as the page opens and on refresh, one check at a time and none
+    // while a connect is attempted; a server without a time reads as not answering.
+    void latencyCheck() {
+        using namespace std::chrono_literals;
+        const auto shown = [](const SettingsPageState& page) {
+            QStringList latencies;
+            for (const QVariant& server : page.servers())
+                latencies << server.toMap().value(QStringLiteral("latency")).toString();
+            return latencies;
+        };
+        Rig rig;
+        rig.latencyGates.hold = true;
+        rig.latencies = {42ms, std::nullopt};
+        KivProfile profile = Rig::profile(3);
+        profile.endpoints[1].host = QStringLiteral("s2.example");
+        profile.endpoints[1].port = 8443;
+        rig.open(profile, RoutingState{}, QStringLiteral("s1"));
+        QCOMPARE(rig.latencyChecks.size(), 1);
+        QCOMPARE(rig.latencyChecks[0].size(), 3);
+        QCOMPARE(rig.latencyChecks[0][1].host, QStringLiteral("s2.example"));
+        QCOMPARE(rig.latencyChecks[0][1].port, 8443);
+        QVERIFY(rig.page->measuringLatency());
+        QCOMPARE(shown(*rig.page), QStringList(3, QString()));
+        rig.page->refreshLatencies();
+        QCOMPARE(rig.latencyChecks.size(), 1);
+
+        QSignalSpy servers(rig.page.get(), &SettingsPageState::serversChanged);
+        rig.latencyGates.release();
+        QTRY_VERIFY(!rig.page->measuringLatency());
+        QCOMPARE(shown(*rig.page), (QStringList{"42 мс", "нет ответа", "нет ответа"}));
+        QCOMPARE(servers.count(), 1);
+
+        rig.connecting = true;
+        rig.page->refreshLatencies();
+        QCOMPARE(rig.latencyChecks.size(), 1);
+        rig.connecting = false;
+        rig.latencies = {7ms, 8ms, 9ms};
+        rig.page->refreshLatencies();
+        QCOMPARE(rig.latencyChecks.size(), 2);
+        QTRY_COMPARE(shown(*rig.page), (QStringList{"7 мс", "8 мс", "9 мс"}));
+
+        // A check that ends after the page closed changes nothing.
+        rig.latencyGates.hold = true;
+        rig.latencies = {};
+        rig.page->refreshLatencies();
+        rig.page->pageClosed();
+        rig.latencyGates.release();
+        QTest::qWait(50);
+        QCOMPARE(shown(*rig.page), (QStringList{"7 мс", "8 мс", "9 мс"}));
+
+        // One server is no list: nothing to measure.
+        Rig single;
+        single.open(Rig::profile(1), RoutingState{});
+        QVERIFY(single.latencyChecks.isEmpty());
+    }
+
     void choosingAServerMarksItAndTellsTheController() {
         Rig rig;
         rig.open(Rig::profile(3), RoutingState{}, QStringLiteral("s1"));

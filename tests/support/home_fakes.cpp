@@ -226,4 +226,11 @@ FakeHomeParts::FakeHomeParts(QStringList& journal)
     parts.api.reset(service);
     parts.presence.reset(presence);
     parts.secrets.reset(secrets);
+    // Servers answer in 34, 61, 88 ... ms, except every third, which does not answer.
+    parts.measureLatencies = [](QList<LatencyTarget> targets) -> QCoro::Task<QList<Latency>> {
+        QList<Latency> measured;
+        for (qsizetype i = 0; i < targets.size(); ++i)
+            measured.append(i % 3 == 2 ? Latency() : Latency(std::chrono::milliseconds(34 + 27 * i)));
+        co_return measured;
+    };
 }

@@ -74,6 +74,12 @@ void SettingsRig::open(std::optional<KivProfile> profile, RoutingState routing,
         ++resetCalls;
         co_await resetGates.pass();
     };
+    args.measureLatencies = [this](QList<LatencyTarget> targets) -> QCoro::Task<QList<Latency>> {
+        latencyChecks << targets;
+        co_await latencyGates.pass();
+        co_return QList<Latency>(std::as_const(latencies));
+    };
+    args.connecting = [this] { return connecting; };
     auto confirm = [this](QString title, QString text, QString yesLabel,
                           QString noLabel) -> QCoro::Task<bool> {
         questions << QStringList{title, text, yesLabel, noLabel};

@@ -53,6 +53,12 @@ public:
     QList<QStringList> questions;
     QList<DomainGroupEditorPageState*> editors;
     int closeRequests = 0;
+    // The latency checks asked for, each with its servers; every check answers `latencies` once its gate
+    // lets it, and none starts while `connecting`.
+    QList<QList<LatencyTarget>> latencyChecks;
+    QList<Latency> latencies;
+    GateQueue latencyGates;
+    bool connecting = false;
     // Failures that escaped spawned work.
     QStringList escaped;
 
