@@ -295,12 +295,14 @@ void HomeConnection::onEngineExit() {
         m_hooks.showMessage(texts::tunnelStoppedPressConnect);
 }
 
-// A reading that arrives after the session ended (it was under way) is dropped.
+// A reading that arrives after the session ended (it was under way) is dropped. Hidden, the screen is
+// not redrawn for it: showing the window again redraws it with the clock.
 void HomeConnection::showRates(TrafficRates rates) {
     if (!isAttached() || state() != VpnUiState::Connected)
         return;
     m_rates = rates;
-    m_hooks.redraw();
+    if (m_session.shown())
+        m_hooks.redraw();
 }
 
 QCoro::Task<> HomeConnection::startTunnel(const KivProfile& profile, const QStringList& domains) {

@@ -26,6 +26,7 @@ public:
     // The ticker runs only while the label can be seen; shown again, it ticks at once, so the label is
     // current without waiting for the next tick.
     void setShown(bool shown);
+    bool shown() const { return m_shown; }
 
     const std::optional<QDateTime>& start() const { return m_start; }
     QString label() const { return sessionLabel(m_start, QDateTime::currentDateTime()); }

@@ -153,6 +153,15 @@ private Q_SLOTS:
         QCOMPARE(rig.connection->rates()->up, 1536);
         QCOMPARE(rig.connection->rates()->down, 2621440);
 
+        // Hidden, a reading is kept without a redraw; shown again, the screen is redrawn at once.
+        rig.connection->setClockShown(false);
+        const int hidden = rig.redraws;
+        rig.presence->ratesListener({1, 2});
+        QCOMPARE(rig.redraws, hidden);
+        QCOMPARE(rig.connection->rates()->down, 2);
+        rig.connection->setClockShown(true);
+        QCOMPARE(rig.redraws, hidden + 1);
+
         waitForTask(rig.connection->disconnectVpn());
         QVERIFY(!rig.connection->rates());
         rig.presence->ratesListener({10, 20});
