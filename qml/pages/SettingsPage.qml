@@ -48,6 +48,7 @@ Page {
 
     ScrollView {
         id: scroll
+        objectName: "settingsScroll"
         anchors.fill: parent
         contentWidth: availableWidth
 
@@ -256,6 +257,34 @@ Page {
             SectionDivider { Layout.topMargin: 16 }
             SectionHeading { text: "Никогда не через VPN" }
             DomainGroupSection { pageState: page.pageState; always: false }
+
+            SectionDivider { Layout.topMargin: 16 }
+            SectionHeading { text: "Запуск" }
+            PageListRow {
+                objectName: "startAtLoginRow"
+                visible: page.pageState.startAtLoginOffered
+                iconSource: "qrc:/assets/icons/power.svg"
+                title: "Автозапуск"
+                subtitle: "При входе в систему, свёрнутым в трей"
+                onClicked: page.pageState.setStartAtLogin(!page.pageState.startAtLogin)
+                Switch {
+                    objectName: "startAtLoginSwitch"
+                    checked: page.pageState.startAtLogin
+                    onToggled: page.pageState.setStartAtLogin(checked)
+                }
+            }
+            PageListRow {
+                objectName: "connectAtStartRow"
+                iconSource: "qrc:/assets/icons/kiv_key.svg"
+                title: "Автоподключение"
+                subtitle: "При запуске Kiv, если ключ добавлен"
+                onClicked: page.pageState.setConnectAtStart(!page.pageState.connectAtStart)
+                Switch {
+                    objectName: "connectAtStartSwitch"
+                    checked: page.pageState.connectAtStart
+                    onToggled: page.pageState.setConnectAtStart(checked)
+                }
+            }
 
             Item { implicitHeight: 24 }
         }

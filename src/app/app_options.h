@@ -13,6 +13,7 @@ struct AppOptions {
     std::optional<QString> theme;      // with screenshot: "light" or "dark"
     std::optional<QSize> size;         // with screenshot
     bool quit = false;                 // ask the running client to exit, then end
+    bool hidden = false;               // start in the tray without the window (as the sign-in entry starts it)
 
     // Describes the options to the parser (help included).
     static void describe(QCommandLineParser& parser);

@@ -30,6 +30,8 @@ AppPaths DemoRun::paths() const {
 HomePageParts DemoRun::makeParts() const {
     HomePageParts parts = makeHomePageParts(paths());
     parts.secrets = std::make_unique<MemorySecretStore>();
+    // The user's own sign-in entry is not the demo's to touch.
+    parts.autostart.reset();
     return parts;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/tool_runner.h"
 #include "vpn/kiv_tunnel.h"
 
+#include <QCoreApplication>
+
 HomePageParts makeHomePageParts(const AppPaths& paths, HomePartsTiming timing) {
     const QString baseUrl = serviceBaseUrl(paths.environment);
     auto tools = std::make_unique<ProcessToolRunner>(paths.environment);
@@ -19,6 +21,8 @@ HomePageParts makeHomePageParts(const AppPaths& paths, HomePartsTiming timing) {
         baseUrl, [secretSource] { return secretSource->controlSecret(); }, timing.presence));
     parts.tunnel = std::make_unique<KivTunnelAdapter>(std::move(tunnel), std::move(tools));
     parts.secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Kiv"));
+    parts.autostart = makeAutostartEntry(paths);
+    parts.programPath = QCoreApplication::applicationFilePath();
     parts.measureLatencies = [](QList<LatencyTarget> targets) {
         return measureLatencies(std::move(targets));
     };

@@ -1,11 +1,14 @@
-// What HomePageState does for the settings page: opening it, taking its routing changes, restoring
-// the service's defaults and removing the key.
+// What HomePageState does for the settings page: opening it, taking its routing changes and start-up
+// switches, restoring the service's defaults and removing the key.
 #include "app/home_page_state.h"
 
+#include "app/app_log.h"
 #include "app/home_texts.h"
+#include "app/start_prefs.h"
 #include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
+#include "platform/preference_store.h"
 #include "vpn/routing_prefs.h"
 
 QCoro::Task<> HomePageState::runOpenSettings() {
@@ -39,10 +42,51 @@ QCoro::Task<> HomePageState::runOpenSettings() {
             co_await self->emergencyReset();
     };
     args.measureLatencies = m_measureLatencies;
+    if (m_autostart) {
+        args.startAtLogin = m_prefs.boolean(startPrefs::startAtLogin).value_or(false);
+        args.onStartAtLoginChanged = [self](bool on) -> QCoro::Task<bool> {
+            if (!self)
+                co_return !on;
+            co_return co_await self->setStartAtLogin(on);
+        };
+    }
+    args.connectAtStart = m_prefs.boolean(startPrefs::connectAtStart).value_or(false);
+    args.onConnectAtStartChanged = [self](bool on) {
+        if (self)
+            self->m_prefs.setBool(startPrefs::connectAtStart, on);
+    };
     args.connecting = [self] { return self && self->state() == VpnUiState::Connecting; };
     co_await m_ui->openSettings(std::move(args));
     if (self && m_attached)
         redraw();
+}
+
+QCoro::Task<bool> HomePageState::syncAutostart() {
+    const std::optional<bool> wanted = m_prefs.boolean(startPrefs::startAtLogin);
+    if (!m_autostart || !wanted)
+        co_return true;
+    const QPointer<HomePageState> self(this);
+    const std::shared_ptr<AutostartEntry> entry = m_autostart;
+    const std::exception_ptr failure = co_await caughtFailure(::syncAutostart(*entry, *wanted, m_programPath));
+    if (!failure)
+        co_return true;
+    qCWarning(lcUi).noquote() << "the sign-in entry does not follow the switch:" << failureText(failure);
+    if (self && m_attached)
+        Q_EMIT messageBar(failureText(failure));
+    co_return false;
+}
+
+// The switch is stored first so the entry is made from it; when the entry cannot follow, the switch goes
+// back to what the entry is.
+QCoro::Task<bool> HomePageState::setStartAtLogin(bool on) {
+    const QPointer<HomePageState> self(this);
+    m_prefs.setBool(startPrefs::startAtLogin, on);
+    const bool followed = co_await syncAutostart();
+    if (followed)
+        co_return on;
+    if (self)
+        m_prefs.setBool(startPrefs::startAtLogin, !on);
+    co_return !on;
 }
 
 void HomePageState::openSettings() {

@@ -2,6 +2,7 @@
 
 #include "app/app_log.h"
 #include "app/home_texts.h"
+#include "app/start_prefs.h"
 #include "app/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
@@ -16,7 +17,8 @@
 HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing, QObject* parent)
     : QObject(parent), m_prefs(prefs), m_api(std::move(parts.api)), m_tunnel(std::move(parts.tunnel)),
       m_presence(std::move(parts.presence)), m_secrets(std::move(parts.secrets)), m_keys(prefs, *m_secrets),
-      m_theme(parts.theme), m_measureLatencies(std::move(parts.measureLatencies)), m_timing(timing), m_desktop(prefs, desktopParts(parts), timing),
+      m_theme(parts.theme), m_measureLatencies(std::move(parts.measureLatencies)),
+      m_autostart(std::move(parts.autostart)), m_programPath(std::move(parts.programPath)), m_timing(timing), m_desktop(prefs, desktopParts(parts), timing),
       m_keyInput({[this](QString text) { return login(std::move(text)); },
                   [this](const QString& text) { showMessage(text); }, [this] { return m_attached; }}),
       m_linkKeys(parts.links, linkHooks()),
@@ -121,6 +123,11 @@ QCoro::Task<> HomePageState::bootstrap() {
     }
     m_startUpOver.open();
     spawn(m_linkKeys.listen(), QStringLiteral("deep links"));
+    co_await syncAutostart();
+    if (guard.attached() && fetched && m_prefs.boolean(startPrefs::connectAtStart).value_or(false)) {
+        qCInfo(lcUi) << "connecting at start";
+        onPowerPressed();
+    }
 }
 
 QCoro::Task<> HomePageState::fetchProfile(QString code) {

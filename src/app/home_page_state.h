@@ -13,6 +13,7 @@
 #include "app/property_announcer.h"
 #include "app/rate_label.h"
 #include "app/secret_store.h"
+#include "desktop/autostart_entry.h"
 #include "core/completion_latch.h"
 #include "model/kiv_profile.h"
 #include "model/routing_state.h"
@@ -43,6 +44,9 @@ struct HomePageParts {
     std::unique_ptr<SecretStore> secrets;
     // The settings page's latency check; none leaves it out.
     LatencyMeasure measureLatencies;
+    // The entry that starts the client at sign-in, for this program; none leaves it alone (a demo).
+    std::unique_ptr<AutostartEntry> autostart;
+    QString programPath;
     DeepLinkSource* links = nullptr;
     KivThemeController* theme = nullptr;
     // The main window; absent in tests that do not close it.
@@ -224,6 +228,10 @@ private:
     QCoro::Task<KivProfile> refreshProfileKeepingPrefs();
     void ensureEndpointSelection(const KivProfile& profile);
     void selectEndpoint(const QString& id);
+    // The sign-in entry made to follow the switch, once the user has set it; false when that failed.
+    QCoro::Task<bool> syncAutostart();
+    // Stores the switch and makes the entry follow; answers the switch as it then stands.
+    QCoro::Task<bool> setStartAtLogin(bool on);
 
     // The settings page.
     QCoro::Task<> runOpenSettings();
@@ -252,6 +260,9 @@ private:
     AccessKeyStore m_keys;
     KivThemeController* m_theme;
     const LatencyMeasure m_measureLatencies;
+    // Shared with a sync under way, which may outlive the controller.
+    const std::shared_ptr<AutostartEntry> m_autostart;
+    const QString m_programPath;
     HomePageUi* m_ui = nullptr;
     const Timing m_timing;
 

@@ -29,6 +29,12 @@ struct SettingsPageArgs {
     LatencyMeasure measureLatencies;
     // Whether a connect is being attempted: the latency check waits for the next opening or refresh.
     std::function<bool()> connecting;
+    // The start-up switches. Without a change callback the sign-in switch is not offered; the callback
+    // answers the switch as it stands after the change, as it was when the entry could not follow.
+    bool startAtLogin = false;
+    std::function<QCoro::Task<bool>(bool)> onStartAtLoginChanged;
+    bool connectAtStart = false;
+    std::function<void(bool)> onConnectAtStartChanged;
 };
 
 // What the close dialog says: a title, a text, a check box and two buttons (hide, then exit as the

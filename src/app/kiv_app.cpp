@@ -15,8 +15,9 @@ KivApp::~KivApp() {
     m_theme.dispose();
 }
 
-bool KivApp::load() {
+bool KivApp::load(bool shown) {
     useKivModule(m_engine);
+    m_engine.setInitialProperties({{QStringLiteral("visible"), shown}});
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kiv/Main.qml")));
     if (m_engine.rootObjects().isEmpty())
         return false;

@@ -21,8 +21,8 @@ public:
            QObject* parent = nullptr);
     ~KivApp() override;
 
-    // Loads the main window; false when the QML could not be loaded.
-    bool load();
+    // Loads the main window, shown or (started in the tray) not; false when the QML could not be loaded.
+    bool load(bool shown = true);
 
     KivPalette& palette() { return m_palette; }
     // What the screens show; the home screen fills it in.

@@ -18,6 +18,7 @@
 #include "theme/kiv_theme.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSysInfo>
@@ -84,7 +85,9 @@ int main(int argc, char* argv[]) {
     parts.theme = &theme;
 
     KivApp kivApp(theme, &systemPrefersDark);
-    if (!kivApp.load()) {
+    // Started in the tray only where there is a tray to open the window from.
+    const bool hidden = options.hidden && !rendering && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!kivApp.load(!hidden)) {
         qCCritical(lcUi) << "the main window could not be loaded";
         return 1;
     }

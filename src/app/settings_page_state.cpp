@@ -10,6 +10,7 @@
 SettingsPageState::SettingsPageState(SettingsPageArgs args, Confirm confirm, QObject* parent)
     : QObject(parent), m_args(std::move(args)), m_confirm(std::move(confirm)),
       m_routing(m_args.routing.copy()), m_selectedEndpointId(m_args.selectedEndpointId),
+      m_startAtLogin(m_args.startAtLogin), m_connectAtStart(m_args.connectAtStart),
       m_domainGroups(new DomainGroupSides(
           {m_routing, [this] { redraw(); }, [this] { emit(); }, [this] { return m_attached; },
            [this](DomainGroupEditorPageState* editor) { Q_EMIT groupEditorRequested(editor); }},
@@ -56,6 +57,32 @@ QVariantList SettingsPageState::servers() const {
                                 {QStringLiteral("title"), endpoint.title},
                                 {QStringLiteral("latency"), m_latencies.value(endpoint.id)}});
     return list;
+}
+
+void SettingsPageState::setStartAtLogin(bool on) {
+    if (!m_args.onStartAtLoginChanged || on == m_startAtLogin)
+        return;
+    m_startAtLogin = on;
+    redraw();
+    spawn(runStartAtLogin(on), QStringLiteral("start at login"));
+}
+
+QCoro::Task<> SettingsPageState::runStartAtLogin(bool on) {
+    const Guard guard(*this);
+    const bool standing = co_await m_args.onStartAtLoginChanged(on);
+    if (!guard.attached())
+        co_return;
+    m_startAtLogin = standing;
+    redraw();
+}
+
+void SettingsPageState::setConnectAtStart(bool on) {
+    if (on == m_connectAtStart)
+        return;
+    m_connectAtStart = on;
+    redraw();
+    if (m_args.onConnectAtStartChanged)
+        m_args.onConnectAtStartChanged(on);
 }
 
 void SettingsPageState::refreshLatencies() {

@@ -38,6 +38,9 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(ServerList serverSection READ serverSection NOTIFY serverSectionChanged)
     Q_PROPERTY(QVariantList servers READ servers NOTIFY serversChanged)
     Q_PROPERTY(bool measuringLatency READ measuringLatency NOTIFY measuringLatencyChanged)
+    Q_PROPERTY(bool startAtLoginOffered READ startAtLoginOffered CONSTANT)
+    Q_PROPERTY(bool startAtLogin READ startAtLogin NOTIFY startAtLoginChanged)
+    Q_PROPERTY(bool connectAtStart READ connectAtStart NOTIFY connectAtStartChanged)
     Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY resolvedServerIdChanged)
     Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY resolvedServerTitleChanged)
     Q_PROPERTY(Routing::Mode mode READ mode NOTIFY modeChanged)
@@ -70,6 +73,9 @@ public:
     // The offered servers as maps of id, title and latency (empty until measured).
     QVariantList servers() const;
     bool measuringLatency() const { return m_measuringLatency; }
+    bool startAtLoginOffered() const { return bool(m_args.onStartAtLoginChanged); }
+    bool startAtLogin() const { return m_startAtLogin; }
+    bool connectAtStart() const { return m_connectAtStart; }
     QString resolvedServerId() const;
     QString resolvedServerTitle() const;
     Routing::Mode mode() const { return m_routing.mode; }
@@ -97,6 +103,9 @@ public:
     // Measures the listed servers' latencies afresh, unless a check runs, a connect is being attempted or
     // the page lists no servers. The page does it once when it opens.
     Q_INVOKABLE void refreshLatencies();
+    // The switch shows the change at once and goes back when the sign-in entry cannot follow it.
+    Q_INVOKABLE void setStartAtLogin(bool on);
+    Q_INVOKABLE void setConnectAtStart(bool on);
     Q_INVOKABLE void setMode(Routing::Mode mode);
     Q_INVOKABLE void restore();
     Q_INVOKABLE void addDomain(bool always) { m_domainGroups->addDomain(always); }
@@ -125,6 +134,7 @@ public:
     QCoro::Task<> runChangeKey();
     QCoro::Task<> runEmergencyReset();
     QCoro::Task<> runLatencyCheck();
+    QCoro::Task<> runStartAtLogin(bool on);
 
 Q_SIGNALS:
     // Each emitted only when its property's value has changed.
@@ -136,6 +146,8 @@ Q_SIGNALS:
     void serverSectionChanged();
     void serversChanged();
     void measuringLatencyChanged();
+    void startAtLoginChanged();
+    void connectAtStartChanged();
     void resolvedServerIdChanged();
     void resolvedServerTitleChanged();
     void modeChanged();
@@ -162,6 +174,8 @@ private:
     bool m_restoring = false;
     bool m_resetting = false;
     bool m_measuringLatency = false;
+    bool m_startAtLogin;
+    bool m_connectAtStart;
     // Each measured server's latency as the page shows it, by server id.
     QHash<QString, QString> m_latencies;
     bool m_attached = true;

@@ -11,9 +11,11 @@ namespace {
 
 const QString entryName = QStringLiteral("kiv.desktop");
 
+} // namespace
+
 // Inside a quoted argument ", `, $ and \ take a backslash, and the value's own escaping, read first,
 // doubles every backslash: \\" for a quote, \\\\ for a backslash. A literal % is written %%.
-QString quotedArgument(const QString& argument) {
+QString desktopQuoted(const QString& argument) {
     QString quoted;
     for (const QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
@@ -27,10 +29,8 @@ QString quotedArgument(const QString& argument) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-} // namespace
-
 QString kivDesktopExec(const QString& programPath) {
-    return quotedArgument(programPath) + QStringLiteral(" -- %u");
+    return desktopQuoted(programPath) + QStringLiteral(" -- %u");
 }
 
 QByteArray kivDesktopEntry(const QString& programPath) {

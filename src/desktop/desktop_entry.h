@@ -5,8 +5,10 @@
 
 // The desktop entry that makes a Linux desktop open kiv links with this program.
 
-// The entry's Exec line: the program quoted as desktop entries quote arguments, "--" so that no link is
-// read as an option, then the link.
+// An argument of an Exec line, quoted as desktop entries quote arguments.
+QString desktopQuoted(const QString& argument);
+
+// The entry's Exec line: the program quoted, "--" so that no link is read as an option, then the link.
 QString kivDesktopExec(const QString& programPath);
 
 // The whole kiv.desktop file for the program.

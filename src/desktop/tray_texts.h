@@ -17,6 +17,10 @@ inline const QString showWindow = QStringLiteral("Открыть окно");
 inline const QString exit = QStringLiteral("Выйти");
 // The desktop entry's comment, as the installed one says.
 inline const QString entryComment = QStringLiteral("VPN-клиент");
+// The sign-in entry (a file or a task) could not be written or removed.
+inline QString autostartNotWritten(const QString& entry) {
+    return QStringLiteral("Не удалось изменить автозапуск Kiv (%1).").arg(entry);
+}
 // Marks the selected server in the menu.
 inline const QString selectedMark = QStringLiteral("\u2713 ");
 

@@ -147,6 +147,34 @@ private Q_SLOTS:
         QVERIFY(single.latencyChecks.isEmpty());
     }
 
+    // The switches show a change at once; the sign-in switch goes back when its entry cannot follow.
+    void startUpSwitches() {
+        Rig rig;
+        rig.open(Rig::profile(3), RoutingState{});
+        QVERIFY(rig.page->startAtLoginOffered());
+        QSignalSpy switched(rig.page.get(), &SettingsPageState::startAtLoginChanged);
+        rig.startAtLoginGates.hold = true;
+        rig.startAtLoginHolds = false;
+        rig.page->setStartAtLogin(true);
+        QVERIFY(rig.page->startAtLogin());
+        QCOMPARE(rig.startAtLoginChanges, QList<bool>{true});
+        rig.startAtLoginGates.release();
+        QTRY_VERIFY(!rig.page->startAtLogin());
+        QCOMPARE(switched.count(), 2);
+
+        rig.startAtLoginHolds = true;
+        rig.page->setStartAtLogin(true);
+        QTRY_COMPARE(rig.startAtLoginChanges, (QList<bool>{true, true}));
+        QVERIFY(rig.page->startAtLogin());
+        rig.page->setStartAtLogin(true);
+        QCOMPARE(rig.startAtLoginChanges.size(), 2);
+
+        rig.page->setConnectAtStart(true);
+        rig.page->setConnectAtStart(true);
+        QVERIFY(rig.page->connectAtStart());
+        QCOMPARE(rig.connectAtStartChanges, QList<bool>{true});
+    }
+
     void choosingAServerMarksItAndTellsTheController() {
         Rig rig;
         rig.open(Rig::profile(3), RoutingState{}, QStringLiteral("s1"));

@@ -219,13 +219,35 @@ QCoro::Task<std::optional<QUrl>> FakeDeepLinks::initialLink() {
     co_return std::as_const(startLink);
 }
 
+QCoro::Task<std::optional<QString>> FakeAutostart::registeredProgram() {
+    co_return std::as_const(registered);
+}
+
+QCoro::Task<> FakeAutostart::write(QString programPath) {
+    m_journal << QStringLiteral("autostart write ") + programPath;
+    if (failure)
+        throw StateFailure(*failure);
+    registered = programPath;
+    co_return;
+}
+
+QCoro::Task<> FakeAutostart::remove() {
+    m_journal << QStringLiteral("autostart remove");
+    if (failure)
+        throw StateFailure(*failure);
+    registered.reset();
+    co_return;
+}
+
 FakeHomeParts::FakeHomeParts(QStringList& journal)
     : tunnel(new FakeTunnel(journal)), service(new FakeService(journal)), presence(new FakePresence(journal)),
-      secrets(new MemorySecretStore) {
+      secrets(new MemorySecretStore), autostart(new FakeAutostart(journal)) {
     parts.tunnel.reset(tunnel);
     parts.api.reset(service);
     parts.presence.reset(presence);
     parts.secrets.reset(secrets);
+    parts.autostart.reset(autostart);
+    parts.programPath = QStringLiteral("/opt/kiv/kiv");
     // Servers answer in 34, 61, 88 ... ms, except every third, which does not answer.
     parts.measureLatencies = [](QList<LatencyTarget> targets) -> QCoro::Task<QList<Latency>> {
         QList<Latency> measured;

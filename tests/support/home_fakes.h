@@ -125,6 +125,22 @@ private:
     QStringList& m_journal;
 };
 
+// The sign-in entry, kept in memory; "/opt/kiv/kiv" is the program the controller is told it is.
+class FakeAutostart : public AutostartEntry {
+public:
+    explicit FakeAutostart(QStringList& journal) : m_journal(journal) {}
+    std::optional<QString> registered;
+    // Set: every write and removal fails with this text.
+    std::optional<QString> failure;
+
+    QCoro::Task<std::optional<QString>> registeredProgram() override;
+    QCoro::Task<> write(QString programPath) override;
+    QCoro::Task<> remove() override;
+
+private:
+    QStringList& m_journal;
+};
+
 class FakeTray : public HomeTray {
 public:
     explicit FakeTray(QStringList& journal) : m_journal(journal) {}
@@ -200,4 +216,5 @@ struct FakeHomeParts {
     FakeService* service;
     FakePresence* presence;
     MemorySecretStore* secrets;
+    FakeAutostart* autostart;
 };

@@ -55,6 +55,7 @@ HomeRig::HomeRig(Options options)
     tunnel = fakes.tunnel;
     service = fakes.service;
     presence = fakes.presence;
+    autostart = fakes.autostart;
     secrets = fakes.secrets;
     HomePageParts parts = std::move(fakes.parts);
     parts.links = &links;

@@ -54,6 +54,7 @@ public:
     FakeTunnel* tunnel;
     FakeService* service;
     FakePresence* presence;
+    FakeAutostart* autostart;
     MemorySecretStore* secrets;
     FakeHomeUi ui{journal};
     FakeDeepLinks links{journal};

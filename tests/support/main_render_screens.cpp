@@ -86,6 +86,19 @@ const QList<Scene> scenes = {
          return QTest::qWaitFor([&] { return rig.popupOpen("closeDialog"); });
      }},
     {"settings", loggedIn, [](ScreenRig& rig) { return rig.click("settingsButton"); }},
+    // The end of the page, with the start-up switches, one of them on.
+    {"settings-start", loggedIn,
+     [](ScreenRig& rig) {
+         rig.prefs.setBool(QStringLiteral("connect_at_start"), true);
+         if (!rig.click("settingsButton") || !QTest::qWaitFor([&] { return rig.shown("startAtLoginRow"); }))
+             return false;
+         QObject* flickable = rig.find("settingsScroll")->property("contentItem").value<QObject*>();
+         if (!flickable)
+             return false;
+         const qreal end =
+             flickable->property("contentHeight").toReal() - flickable->property("height").toReal();
+         return flickable->setProperty("contentY", end);
+     }},
     {"markup-home", loggedInShowingMarkup, {}},
     {"markup-settings", loggedInShowingMarkup, [](ScreenRig& rig) { return rig.click("settingsButton"); }},
     {"markup-link-question",

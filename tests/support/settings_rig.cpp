@@ -80,6 +80,12 @@ void SettingsRig::open(std::optional<KivProfile> profile, RoutingState routing,
         co_return QList<Latency>(std::as_const(latencies));
     };
     args.connecting = [this] { return connecting; };
+    args.onStartAtLoginChanged = [this](bool on) -> QCoro::Task<bool> {
+        startAtLoginChanges << on;
+        co_await startAtLoginGates.pass();
+        co_return startAtLoginHolds ? on : !on;
+    };
+    args.onConnectAtStartChanged = [this](bool on) { connectAtStartChanges << on; };
     auto confirm = [this](QString title, QString text, QString yesLabel,
                           QString noLabel) -> QCoro::Task<bool> {
         questions << QStringList{title, text, yesLabel, noLabel};

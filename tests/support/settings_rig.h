@@ -59,6 +59,12 @@ public:
     QList<Latency> latencies;
     GateQueue latencyGates;
     bool connecting = false;
+    // The start-up switches as the controller took them; a sign-in change answers `startAtLoginHolds`
+    // once its gate lets it: true, the switch as asked; false, as it was.
+    QList<bool> startAtLoginChanges;
+    QList<bool> connectAtStartChanges;
+    bool startAtLoginHolds = true;
+    GateQueue startAtLoginGates;
     // Failures that escaped spawned work.
     QStringList escaped;
 
