@@ -12,8 +12,8 @@ std::optional<DemoRun> DemoRun::fromEnvironment(const QProcessEnvironment& envir
     return DemoRun(QDir(root).absolutePath(), environment);
 }
 
-DemoRun::DemoRun(QString root, QProcessEnvironment environment)
-    : m_root(std::move(root)), m_environment(std::move(environment)) {}
+DemoRun::DemoRun(QString root, const QProcessEnvironment& environment)
+    : m_root(std::move(root)), m_environment(environment) {}
 
 AppPaths DemoRun::paths() const {
     AppPaths paths;

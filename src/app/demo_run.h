@@ -29,7 +29,7 @@ public:
     static QString windowTitle();
 
 private:
-    DemoRun(QString root, QProcessEnvironment environment);
+    DemoRun(QString root, const QProcessEnvironment& environment);
 
     QString m_root;
     QProcessEnvironment m_environment;
