@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -33,19 +34,33 @@ QString kivDesktopExec(const QString& programPath) {
     return desktopQuoted(programPath) + QStringLiteral(" -- %u");
 }
 
-QByteArray kivDesktopEntry(const QString& programPath) {
-    const QStringList lines{
-        QStringLiteral("[Desktop Entry]"),
-        QStringLiteral("Type=Application"),
-        QStringLiteral("Name=Kiv"),
-        QStringLiteral("Comment=") + texts::tray::entryComment,
-        QStringLiteral("Exec=") + kivDesktopExec(programPath),
-        QStringLiteral("Icon=kiv"),
-        QStringLiteral("Terminal=false"),
-        QStringLiteral("Categories=Network;"),
-        QStringLiteral("MimeType=x-scheme-handler/kiv;"),
-    };
+QByteArray kivEntryFile(const QString& exec, const QStringList& extraLines) {
+    const QStringList lines =
+        QStringList{
+            QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
+            QStringLiteral("Name=Kiv"),        QStringLiteral("Comment=") + texts::tray::entryComment,
+            QStringLiteral("Exec=") + exec,    QStringLiteral("Icon=kiv"),
+            QStringLiteral("Terminal=false"),
+        } +
+        extraLines;
+    for (const QString& line : lines)
+        if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+            return {};
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+bool saveEntryFile(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    if (QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
+        file.write(content) == content.size() && file.commit())
+        return true;
+    qCWarning(lcDesktop).noquote() << "cannot write" << path << file.errorString();
+    return false;
+}
+
+QByteArray kivDesktopEntry(const QString& programPath) {
+    return kivEntryFile(kivDesktopExec(programPath), {QStringLiteral("Categories=Network;"),
+                                                      QStringLiteral("MimeType=x-scheme-handler/kiv;")});
 }
 
 bool writeKivDesktopEntry(const QString& programPath, const QString& userFolder,
@@ -53,21 +68,15 @@ bool writeKivDesktopEntry(const QString& programPath, const QString& userFolder,
     for (const QString& folder : systemFolders)
         if (folder != userFolder && QFile::exists(folder + QLatin1Char('/') + entryName))
             return false;
-    // A line break in the path would end the Exec line early.
-    if (userFolder.isEmpty() || programPath.contains(QLatin1Char('\n')) ||
-        programPath.contains(QLatin1Char('\r')))
+    const QByteArray entry = kivDesktopEntry(programPath);
+    if (userFolder.isEmpty() || entry.isEmpty())
         return false;
     const QString path = userFolder + QLatin1Char('/') + entryName;
-    const QByteArray entry = kivDesktopEntry(programPath);
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry)
         return false;
-    QSaveFile file(path);
-    if (!QDir().mkpath(userFolder) || !file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size() ||
-        !file.commit()) {
-        qCWarning(lcDesktop).noquote() << "cannot write the desktop entry" << path << file.errorString();
+    if (!saveEntryFile(path, entry))
         return false;
-    }
     qCInfo(lcDesktop).noquote() << "kiv links open this program through" << path;
     return true;
 }

@@ -11,6 +11,14 @@ QString desktopQuoted(const QString& argument);
 // The entry's Exec line: the program quoted, "--" so that no link is read as an option, then the link.
 QString kivDesktopExec(const QString& programPath);
 
+// A desktop entry of the client: the lines every such entry shares, with this Exec line, then the extra
+// lines. Empty when a line holds a line break (a program path can), which would end that line early.
+QByteArray kivEntryFile(const QString& exec, const QStringList& extraLines);
+
+// Writes the whole file through a temporary one, making its folder first; false (and a log line) when it
+// could not.
+bool saveEntryFile(const QString& path, const QByteArray& content);
+
 // The whole kiv.desktop file for the program.
 QByteArray kivDesktopEntry(const QString& programPath);
 

@@ -4,9 +4,7 @@
 #include "desktop/desktop_entry.h"
 #include "desktop/tray_texts.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 const QByteArray programKey = "X-Kiv-Program=";
@@ -30,24 +28,10 @@ QCoro::Task<std::optional<QString>> XdgAutostartEntry::registeredProgram() {
 }
 
 QCoro::Task<> XdgAutostartEntry::write(QString programPath) {
-    // A line break in the path would end its line early.
-    if (programPath.contains(QLatin1Char('\n')) || programPath.contains(QLatin1Char('\r')))
-        throw StateFailure(texts::tray::autostartNotWritten(path()));
-    const QStringList lines{
-        QStringLiteral("[Desktop Entry]"),
-        QStringLiteral("Type=Application"),
-        QStringLiteral("Name=Kiv"),
-        QStringLiteral("Comment=") + texts::tray::entryComment,
-        QStringLiteral("Exec=") + desktopQuoted(programPath) + QLatin1Char(' ') + hiddenStartOption,
-        QStringLiteral("Icon=kiv"),
-        QStringLiteral("Terminal=false"),
-        QStringLiteral("X-GNOME-Autostart-enabled=true"),
-        QString::fromUtf8(programKey) + programPath,
-    };
-    const QByteArray entry = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    QSaveFile file(path());
-    if (!QDir().mkpath(m_folder) || !file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size() ||
-        !file.commit())
+    const QByteArray entry = kivEntryFile(
+        desktopQuoted(programPath) + QLatin1Char(' ') + hiddenStartOption,
+        {QStringLiteral("X-GNOME-Autostart-enabled=true"), QString::fromUtf8(programKey) + programPath});
+    if (entry.isEmpty() || !saveEntryFile(path(), entry))
         throw StateFailure(texts::tray::autostartNotWritten(path()));
     co_return;
 }
