@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kiv
@@ -43,6 +44,9 @@ Page {
         }
         function onGroupEditorRequested(editor) {
             page.StackView.view.push(Qt.resolvedUrl("GroupEditorPage.qml"), { editor: editor })
+        }
+        function onDiagnosticsRequested(diagnostics) {
+            page.StackView.view.push(Qt.resolvedUrl("DiagnosticsPage.qml"), { diagnostics: diagnostics })
         }
     }
 
@@ -283,6 +287,29 @@ Page {
                     objectName: "connectAtStartSwitch"
                     checked: page.pageState.connectAtStart
                     onToggled: page.pageState.setConnectAtStart(checked)
+                }
+            }
+
+            SectionDivider {
+                visible: page.pageState.diagnosticsOffered
+                Layout.topMargin: 16
+            }
+            SectionHeading {
+                visible: page.pageState.diagnosticsOffered
+                text: "Поддержка"
+            }
+            PageListRow {
+                objectName: "diagnosticsRow"
+                visible: page.pageState.diagnosticsOffered
+                iconSource: "qrc:/assets/icons/info.svg"
+                title: "Диагностика"
+                subtitle: "Отчёт для поддержки: версии, состояние, журнал"
+                onClicked: page.pageState.openDiagnostics()
+                IconImage {
+                    source: "qrc:/assets/icons/chevron_right.svg"
+                    color: KivPalette.onSurfaceVariant
+                    sourceSize.width: 24
+                    sourceSize.height: 24
                 }
             }
 

@@ -32,7 +32,8 @@ Latency connectTime(const LatencyTarget& target, milliseconds limit) {
     socket.connectToHost(lookup.addresses().constFirst(), quint16(target.port));
     if (!socket.waitForConnected(int(left)))
         return std::nullopt;
-    return milliseconds(connecting.elapsed());
+    // Rounded up: a server that answered never reads as taking no time at all.
+    return std::chrono::ceil<milliseconds>(std::chrono::nanoseconds(connecting.nsecsElapsed()));
 }
 
 // Lives to the end of the program, so a measurement under way outlives whoever asked for it.

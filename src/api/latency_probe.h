@@ -25,6 +25,6 @@ inline constexpr std::chrono::milliseconds latencyLimit{3000};
 
 // The TCP connect time to each target, in the targets' order, all measured at once on threads of their
 // own so that the caller's thread never waits. The name lookup counts against the limit but not in the
-// time. No proxy is used.
+// time, which is rounded up to whole milliseconds. No proxy is used.
 QCoro::Task<QList<Latency>> measureLatencies(QList<LatencyTarget> targets,
                                              std::chrono::milliseconds limit = latencyLimit);

@@ -2,6 +2,7 @@
 
 #include "api/kiv_api.h"
 #include "api/kiv_presence.h"
+#include "diagnostics/diagnostics_sources.h"
 #include "platform/log_mask.h"
 #include "platform/tool_runner.h"
 #include "vpn/kiv_tunnel.h"
@@ -11,13 +12,8 @@ namespace {
 // The key goes out with every call and the profile brings each server's credentials: all stay out of the
 // log from the moment the client holds them.
 void hideProfileSecrets(const KivProfile& profile) {
-    LogMask& mask = logMask();
-    mask.hide(profile.code);
-    for (const KivEndpoint& endpoint : profile.endpoints) {
-        mask.hide(endpoint.uuid);
-        mask.hide(endpoint.publicKey);
-        mask.hide(endpoint.shortId);
-    }
+    for (const QString& secret : profileSecrets(profile))
+        logMask().hide(secret);
 }
 
 QCoro::Task<KivProfile> fetchHidingSecrets(const KivApi& api, QString code, QString deviceId) {
@@ -64,6 +60,14 @@ void KivTunnelAdapter::setOnEngineExit(std::function<void()> handler) {
 
 QString KivTunnelAdapter::controlSecret() const {
     return m_tunnel->controlSecret();
+}
+
+QCoro::Task<QString> KivTunnelAdapter::engineVersion() {
+    return engineVersionText(m_tunnel->process);
+}
+
+QString KivTunnelAdapter::recentEngineOutput() const {
+    return m_tunnel->process.recentLog();
 }
 
 KivApiAdapter::KivApiAdapter(std::unique_ptr<KivApi> api) : m_api(std::move(api)) {}

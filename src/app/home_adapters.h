@@ -26,6 +26,8 @@ public:
     bool isRunning() const override;
     void setOnEngineExit(std::function<void()> handler) override;
     QString controlSecret() const override;
+    QCoro::Task<QString> engineVersion() override;
+    QString recentEngineOutput() const override;
 
     KivTunnel& tunnel() { return *m_tunnel; }
 

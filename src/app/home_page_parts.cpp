@@ -23,6 +23,7 @@ HomePageParts makeHomePageParts(const AppPaths& paths, HomePartsTiming timing) {
     parts.secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Kiv"));
     parts.autostart = makeAutostartEntry(paths);
     parts.programPath = QCoreApplication::applicationFilePath();
+    parts.logPath = paths.logFile();
     parts.measureLatencies = [](QList<LatencyTarget> targets) {
         return measureLatencies(std::move(targets));
     };

@@ -56,6 +56,15 @@ QCoro::Task<> HomePageState::runOpenSettings() {
             self->m_prefs.setBool(startPrefs::connectAtStart, on);
     };
     args.connecting = [self] { return self && self->state() == VpnUiState::Connecting; };
+    args.diagnosticsReport = [self]() -> QCoro::Task<QString> {
+        if (!self)
+            co_return QString();
+        co_return co_await self->diagnosticsReport();
+    };
+    args.copyText = [self](const QString& text) {
+        if (self && self->m_ui)
+            self->m_ui->setClipboardText(text);
+    };
     co_await m_ui->openSettings(std::move(args));
     if (self && m_attached)
         redraw();

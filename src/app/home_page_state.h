@@ -47,6 +47,8 @@ struct HomePageParts {
     // The entry that starts the client at sign-in, for this program; none leaves it alone (a demo).
     std::unique_ptr<AutostartEntry> autostart;
     QString programPath;
+    // The client's log file, which the diagnostics report quotes; empty: none.
+    QString logPath;
     DeepLinkSource* links = nullptr;
     KivThemeController* theme = nullptr;
     // The main window; absent in tests that do not close it.
@@ -186,6 +188,8 @@ public:
     QCoro::Task<> onCloseRequest() { return m_desktop.onCloseRequest(); }
     QCoro::Task<> hideToTray() { return m_desktop.hideToTray(); }
     QCoro::Task<> exitApp() { return m_desktop.exitApp(); }
+    // The report for support, with every secret the controller knows hidden.
+    QCoro::Task<QString> diagnosticsReport();
 
     QString displayName() const;
     QString sessionLabel() const { return m_connection.sessionLabel(); }
@@ -263,6 +267,7 @@ private:
     // Shared with a sync under way, which may outlive the controller.
     const std::shared_ptr<AutostartEntry> m_autostart;
     const QString m_programPath;
+    const QString m_logPath;
     HomePageUi* m_ui = nullptr;
     const Timing m_timing;
 

@@ -35,6 +35,10 @@ struct SettingsPageArgs {
     std::function<QCoro::Task<bool>(bool)> onStartAtLoginChanged;
     bool connectAtStart = false;
     std::function<void(bool)> onConnectAtStartChanged;
+    // The report for support and the clipboard it is copied to; without the report no diagnostics page
+    // is offered.
+    std::function<QCoro::Task<QString>()> diagnosticsReport;
+    std::function<void(const QString&)> copyText;
 };
 
 // What the close dialog says: a title, a text, a check box and two buttons (hide, then exit as the
@@ -63,6 +67,7 @@ public:
     // A yes/no question; dismissing it answers no.
     virtual QCoro::Task<bool> confirm(QString title, QString text, QString yesLabel, QString noLabel) = 0;
     virtual QCoro::Task<QString> clipboardText() = 0;
+    virtual void setClipboardText(const QString& text) = 0;
     // The open-file dialog for images: the chosen path, or none when cancelled.
     virtual QCoro::Task<std::optional<QString>> chooseImageFile() = 0;
     // Completes when the settings page has been closed.

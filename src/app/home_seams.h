@@ -33,6 +33,10 @@ public:
     // Called when the engine ends by itself (never during stop or emergencyReset); empty clears it.
     virtual void setOnEngineExit(std::function<void()> handler) = 0;
     virtual QString controlSecret() const = 0;
+    // For the diagnostics report: the installed engine's version, or why it cannot be told, and the tail
+    // of the output of the engine held last.
+    virtual QCoro::Task<QString> engineVersion() = 0;
+    virtual QString recentEngineOutput() const = 0;
 };
 
 class HomeService {

@@ -8,6 +8,7 @@
 #include "app/window_capture.h"
 #include "core/wait_for.h"
 #include "desktop/single_instance_links.h"
+#include "diagnostics/diagnostics_sources.h"
 #include "desktop/system_theme.h"
 #include "desktop/system_tray_icon.h"
 #include "platform/app_paths.h"
@@ -67,7 +68,7 @@ int main(int argc, char* argv[]) {
         logFile.emplace(paths.logFile(), logMask());
         fileLogging.emplace(*logFile);
     }
-    qCInfo(lcUi).noquote() << "start-up: Kiv" << KIV_VERSION << "on" << QSysInfo::prettyProductName()
+    qCInfo(lcUi).noquote() << "start-up: Kiv" << kivVersion() << "on" << QSysInfo::prettyProductName()
                            << "with Qt" << qVersion();
 
     PreferenceStore store(paths.preferenceFile());

@@ -81,6 +81,10 @@ QCoro::Task<QString> QmlHomePageUi::clipboardText() {
     co_return QGuiApplication::clipboard()->text();
 }
 
+void QmlHomePageUi::setClipboardText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
+
 QCoro::Task<std::optional<QString>> QmlHomePageUi::chooseImageFile() {
     auto* dialog = new QFileDialog(nullptr, QString(), QString(),
                                    QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif)"));

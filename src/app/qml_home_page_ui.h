@@ -28,6 +28,7 @@ public:
     QCoro::Task<std::optional<QString>> askKey(QString prefill) override;
     QCoro::Task<bool> confirm(QString title, QString text, QString yesLabel, QString noLabel) override;
     QCoro::Task<QString> clipboardText() override;
+    void setClipboardText(const QString& text) override;
     QCoro::Task<std::optional<QString>> chooseImageFile() override;
     QCoro::Task<> openSettings(SettingsPageArgs args) override;
     QCoro::Task<> showWindow() override;

@@ -1,5 +1,6 @@
 #include "app/settings_page_state.h"
 
+#include "app/diagnostics_page_state.h"
 #include "app/settings_texts.h"
 #include "app/task_guards.h"
 #include "core/spawn.h"
@@ -90,6 +91,14 @@ void SettingsPageState::refreshLatencies() {
         (m_args.connecting && m_args.connecting()))
         return;
     spawn(runLatencyCheck(), QStringLiteral("latency check"));
+}
+
+void SettingsPageState::openDiagnostics() {
+    if (!m_args.diagnosticsReport || !m_attached)
+        return;
+    auto* diagnostics = new DiagnosticsPageState(m_args.diagnosticsReport, m_args.copyText, this);
+    connect(diagnostics, &DiagnosticsPageState::closed, diagnostics, &QObject::deleteLater);
+    Q_EMIT diagnosticsRequested(diagnostics);
 }
 
 QCoro::Task<> SettingsPageState::runLatencyCheck() {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class DiagnosticsPageState;
 class DomainGroupEditorPageState;
 
 // The state behind the settings page. It works on its own copy of the routing state and sends a fresh
@@ -41,6 +42,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool startAtLoginOffered READ startAtLoginOffered CONSTANT)
     Q_PROPERTY(bool startAtLogin READ startAtLogin NOTIFY startAtLoginChanged)
     Q_PROPERTY(bool connectAtStart READ connectAtStart NOTIFY connectAtStartChanged)
+    Q_PROPERTY(bool diagnosticsOffered READ diagnosticsOffered CONSTANT)
     Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY resolvedServerIdChanged)
     Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY resolvedServerTitleChanged)
     Q_PROPERTY(Routing::Mode mode READ mode NOTIFY modeChanged)
@@ -76,6 +78,7 @@ public:
     bool startAtLoginOffered() const { return bool(m_args.onStartAtLoginChanged); }
     bool startAtLogin() const { return m_startAtLogin; }
     bool connectAtStart() const { return m_connectAtStart; }
+    bool diagnosticsOffered() const { return bool(m_args.diagnosticsReport); }
     QString resolvedServerId() const;
     QString resolvedServerTitle() const;
     Routing::Mode mode() const { return m_routing.mode; }
@@ -106,6 +109,8 @@ public:
     // The switch shows the change at once and goes back when the sign-in entry cannot follow it.
     Q_INVOKABLE void setStartAtLogin(bool on);
     Q_INVOKABLE void setConnectAtStart(bool on);
+    // Pushes the diagnostics page, which gathers the report as it opens.
+    Q_INVOKABLE void openDiagnostics();
     Q_INVOKABLE void setMode(Routing::Mode mode);
     Q_INVOKABLE void restore();
     Q_INVOKABLE void addDomain(bool always) { m_domainGroups->addDomain(always); }
@@ -158,6 +163,9 @@ Q_SIGNALS:
     void neverDomainTextChanged();
     // A group editor page is to be pushed for this state; it stays alive until that page has closed.
     void groupEditorRequested(DomainGroupEditorPageState* editor);
+    // The diagnostics page is to be pushed for this state, which the settings state deletes once that page
+    // has closed.
+    void diagnosticsRequested(DiagnosticsPageState* diagnostics);
     // Asks the page to leave the screen.
     void closeRequested();
     // The page has left the screen.

@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "diagnostics/diagnostics_sources.h"
 
 #include <QCoreApplication>
 
@@ -7,7 +8,7 @@ int run(const QStringList& args) {
     if (!args.isEmpty())
         return cli::usageError("version");
     cli::printLine(QStringLiteral("kivctl %1 (service %2)")
-                       .arg(QStringLiteral(KIVCTL_VERSION), QStringLiteral(KIV_SERVICE_URL)));
+                       .arg(kivVersion(), QStringLiteral(KIV_SERVICE_URL)));
     return cli::Success;
 }
 const cli::CommandRegistration registration{{"version", "", &run}};

@@ -79,7 +79,8 @@ private Q_SLOTS:
                                           {QString(), 443},
                                           {QStringLiteral("127.0.0.1"), 0}}));
         QCOMPARE(measured.size(), 5);
-        QVERIFY(measured[0] && *measured[0] < 200ms);
+        // Loopback answers in far less than a millisecond, which still reads as one.
+        QVERIFY(measured[0] && *measured[0] >= 1ms && *measured[0] < 200ms);
         QVERIFY(!measured[1]);
         // The retry after the first attempt was dropped comes about a second later.
         QVERIFY(measured[2]);

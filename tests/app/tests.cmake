@@ -12,7 +12,8 @@ endif()
 
 # The tests on the controller's real parts run the stand-in engine and tools and bind the engine's fixed
 # ports. They build only where the stand-ins do.
-foreach(road_test app_home_road app_home_hanging_tools app_home_silent_service app_home_log)
+foreach(road_test app_home_road app_home_hanging_tools app_home_silent_service app_home_log
+    app_home_diagnostics)
   if(TARGET ${road_test})
     add_dependencies(${road_test} standin_engine standin_tool)
     set_tests_properties(${road_test} PROPERTIES RESOURCE_LOCK engine_ports)

@@ -8,32 +8,11 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 const QString typedKey = QStringLiteral("hr4v-9tzq"); // the sample profile's key, as a user might type it
 const QString storedKey = QStringLiteral("HR4V9TZQ");
 const QString unknownKey = QStringLiteral("7K3M8P2X"); // a key the service has no answer for
-
-// Every server credential of the sample profile.
-QStringList profileSecrets() {
-    const auto profile = nlohmann::json::parse(RoadRig::sampleProfile().toStdString());
-    QStringList secrets;
-    for (const auto& endpoint : profile["endpoints"])
-        for (const char* field : {"uuid", "publicKey", "shortId"})
-            secrets << QString::fromStdString(endpoint[field].get<std::string>());
-    return secrets;
-}
-
-// The control secret of the engine document the tunnel last wrote.
-QString controlSecret(const RoadRig& road) {
-    QFile file(road.fixture.supportDir() + QStringLiteral("/sing-box.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const auto document = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    return QString::fromStdString(document["experimental"]["clash_api"].value("secret", std::string()));
-}
 
 } // namespace
 
@@ -46,7 +25,7 @@ private Q_SLOTS:
     void theLogTellsTheRunAndKeepsItsSecrets() {
         QTemporaryDir logDir;
         const QString path = logDir.filePath(QStringLiteral("logs/kiv.log"));
-        QStringList secrets = QStringList{typedKey, storedKey, unknownKey} + profileSecrets();
+        QStringList secrets = QStringList{typedKey, storedKey, unknownKey} + RoadRig::sampleCredentials();
         qint64 firstRunEnd = 0;
         {
             LogFile file(path, logMask());
@@ -68,7 +47,7 @@ private Q_SLOTS:
 
                 home.pressPower();
                 QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Connected, 15000);
-                secrets << controlSecret(road);
+                secrets << road.controlSecret();
                 home.pressPower();
                 QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Idle, 15000);
 
@@ -81,7 +60,7 @@ private Q_SLOTS:
             {
                 // Every engine prints the credentials it was given and soon ends by itself.
                 RoadRig::Options options;
-                const QStringList printed = profileSecrets();
+                const QStringList printed = RoadRig::sampleCredentials();
                 options.environment.insert(QString::fromLatin1(standin::stdoutVar),
                                            QStringLiteral("WARN outbound %1 pbk %2 sid %3 key %4\n")
                                                .arg(printed[0], printed[1], printed[2], storedKey));
@@ -93,7 +72,7 @@ private Q_SLOTS:
                 QTRY_VERIFY(!home.booting());
                 home.pressPower();
                 QTRY_COMPARE_WITH_TIMEOUT(home.state(), VpnUiState::Failed, 30000);
-                secrets << controlSecret(road);
+                secrets << road.controlSecret();
             }
         }
         secrets.removeAll(QString());

@@ -239,6 +239,12 @@ private Q_SLOTS:
         rig.tunnel->startGates.release();
         QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
         QVERIFY(!page.connecting());
+        // The diagnostics report is the controller's, and it is copied to the screen's clipboard.
+        const QString report = waitForTask(page.diagnosticsReport());
+        QVERIFY2(report.contains(QStringLiteral("Состояние: Подключено")), qPrintable(report));
+        QVERIFY2(!report.contains(code), qPrintable(report));
+        page.copyText(report);
+        QCOMPARE(rig.ui.clipboard, report);
         page.onChangeKey();
         QTRY_VERIFY(!rig.home->hasProfile());
         rig.ui.settingsOpen->open();

@@ -175,6 +175,48 @@ private Q_SLOTS:
         QCOMPARE(rig.connectAtStartChanges, QList<bool>{true});
     }
 
+    // The page gathers the report as it opens and again on request (one gathering at a time), copies the
+    // report shown, and once closed neither changes nor outlives its closing.
+    void diagnosticsPage() {
+        Rig rig;
+        rig.open(Rig::profile(3), RoutingState{});
+        QVERIFY(rig.page->diagnosticsOffered());
+        rig.reportGates.hold = true;
+        rig.page->openDiagnostics();
+        QCOMPARE(rig.diagnosticsPages.size(), 1);
+        DiagnosticsPageState& page = *rig.diagnosticsPages[0];
+        QVERIFY(page.gathering());
+        page.copy();
+        QVERIFY(rig.copied.isEmpty());
+        page.refresh();
+        QCOMPARE(rig.reportsGathered, 1);
+        rig.reportGates.release();
+        QTRY_VERIFY(!page.gathering());
+        QCOMPARE(page.report(), QStringLiteral("report 1"));
+
+        page.copy();
+        QCOMPARE(rig.copied, QStringList{QStringLiteral("report 1")});
+        QVERIFY(page.copied());
+        page.refresh();
+        QTRY_COMPARE(page.report(), QStringLiteral("report 2"));
+        QVERIFY(!page.copied());
+
+        rig.reportGates.hold = true;
+        page.refresh();
+        page.pageClosed();
+        rig.reportGates.release();
+        QTest::qWait(50);
+        QCOMPARE(page.report(), QStringLiteral("report 2"));
+        QTRY_VERIFY(rig.diagnosticsPages[0].isNull());
+
+        SettingsPageArgs without;
+        SettingsPageState plain(std::move(without), {});
+        QVERIFY(!plain.diagnosticsOffered());
+        QSignalSpy requested(&plain, &SettingsPageState::diagnosticsRequested);
+        plain.openDiagnostics();
+        QCOMPARE(requested.count(), 0);
+    }
+
     void choosingAServerMarksItAndTellsTheController() {
         Rig rig;
         rig.open(Rig::profile(3), RoutingState{}, QStringLiteral("s1"));

@@ -85,6 +85,41 @@ private Q_SLOTS:
         QVERIFY(!StandinState::isAlive(engine.pid));
     }
 
+    // Beside a client: the engine's version, no engine running, what the log kept of the engine's output,
+    // and none of the credentials of the document the client last wrote, wherever they were printed.
+    void diagReportsWithoutTheClientsSecrets() {
+        StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
+        QVERIFY(fixture.isValid());
+        QProcess kivctl;
+        prepare(fixture, kivctl, true);
+        const QString document = documentPath(fixture);
+        QVERIFY(QDir().mkpath(QFileInfo(document).absolutePath() + QStringLiteral("/logs")));
+        QVERIFY(QFile::copy(QStringLiteral(KIV_TEST_DATA_DIR "/singbox-whitelist.json"), document));
+        const QStringList secrets{QStringLiteral("6513270e-269e-4d37-b2a7-4de452e6b438"),
+                                  QStringLiteral("pgwS0okYXZUO6IE2CRZvaxE9F41sD9OQH_I5oaCV8g8"),
+                                  QStringLiteral("c17149d4"), QStringLiteral("s3cr3t")};
+        QFile log(QFileInfo(document).absolutePath() + QStringLiteral("/logs/kiv.log"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(QStringLiteral("2026-12-16T09:00:00.000Z info kiv.ui: held %1 %2\n"
+                                 "2026-12-16T09:00:01.000Z warning kiv.engine: engine output: FATAL sid %3 api %4\n")
+                      .arg(secrets[0], secrets[1], secrets[2].toUpper(), secrets[3])
+                      .toUtf8());
+        log.close();
+
+        kivctl.start(QStringLiteral(KIVCTL_PATH), {QStringLiteral("diag")});
+        QVERIFY(kivctl.waitForFinished(20000));
+        QCOMPARE(kivctl.exitCode(), 0);
+        QCOMPARE(kivctl.readAllStandardError(), QByteArray());
+        const QString report = QString::fromUtf8(kivctl.readAllStandardOutput());
+        for (const QString& expected :
+             {QStringLiteral("Версия sing-box: 1.12.4\n"), QStringLiteral("\n  sing-box: не запущен\n"),
+              QStringLiteral("Последний вывод sing-box\n  FATAL sid *** api ***\n"),
+              QStringLiteral("kiv.ui: held *** ***\n")})
+            QVERIFY2(report.contains(expected), qPrintable(report));
+        for (const QString& secret : secrets)
+            QVERIFY2(!report.contains(secret, Qt::CaseInsensitive), qPrintable(report));
+    }
+
     void failedStartExitsWithTheFailure() {
         StandinFixture fixture(QStringLiteral(KIV_TEST_BIN_DIR));
         QVERIFY(fixture.isValid());

@@ -86,6 +86,9 @@ public:
     bool isRunning() const override { return running; }
     void setOnEngineExit(std::function<void()> handler) override { m_onEngineExit = std::move(handler); }
     QString controlSecret() const override { return QStringLiteral("fake-secret"); }
+    QString engineOutput;
+    QCoro::Task<QString> engineVersion() override { co_return QStringLiteral("1.12.4"); }
+    QString recentEngineOutput() const override { return engineOutput; }
 
 private:
     QStringList& m_journal;
@@ -176,6 +179,7 @@ public:
     QCoro::Task<std::optional<QString>> askKey(QString prefill) override;
     QCoro::Task<bool> confirm(QString title, QString text, QString yesLabel, QString noLabel) override;
     QCoro::Task<QString> clipboardText() override;
+    void setClipboardText(const QString& text) override { clipboard = text; }
     QCoro::Task<std::optional<QString>> chooseImageFile() override;
     QCoro::Task<> openSettings(SettingsPageArgs args) override;
     QCoro::Task<> showWindow() override;

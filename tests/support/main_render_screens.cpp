@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -99,6 +101,31 @@ const QList<Scene> scenes = {
              flickable->property("contentHeight").toReal() - flickable->property("height").toReal();
          return flickable->setProperty("contentY", end);
      }},
+    // Connected, with what an engine and a log would have said.
+    {"diagnostics",
+     [](ScreenRig& rig) {
+         loggedIn(rig);
+         rig.tunnel->engineOutput =
+             QStringLiteral("INFO[0000] network: updated default interface eth0\n"
+                            "INFO[0001] inbound/mixed[mixed-in]: tcp server started at 127.0.0.1:2080\n");
+         QDir().mkpath(QFileInfo(rig.logPath()).absolutePath());
+         QFile log(rig.logPath());
+         if (log.open(QIODevice::WriteOnly))
+             log.write("2026-12-16T09:00:00.120Z info kiv.ui: start-up: Kiv 0.1.0 on Debian GNU/Linux 12\n"
+                       "2026-12-16T09:00:00.480Z info kiv.service: POST /api/profile answered HTTP 200\n"
+                       "2026-12-16T09:00:02.010Z info kiv.engine: tunnel up\n");
+     },
+     [](ScreenRig& rig) {
+         if (!rig.click("powerButton") ||
+             !QTest::qWaitFor([&] { return rig.home().state() == VpnUiState::Connected; }))
+             return false;
+         // Opened without the pointer, whose tool tips would stay over the pages pushed.
+         rig.home().openSettings();
+         return QTest::qWaitFor([&] { return rig.shown("diagnosticsRow"); }) &&
+                QMetaObject::invokeMethod(rig.find("settingsPage")->property("pageState").value<QObject*>(),
+                                          "openDiagnostics") &&
+                QTest::qWaitFor([&] { return rig.shown("diagnosticsReport"); });
+     }},
     {"markup-home", loggedInShowingMarkup, {}},
     {"markup-settings", loggedInShowingMarkup, [](ScreenRig& rig) { return rig.click("settingsButton"); }},
     {"markup-link-question",
@@ -139,6 +166,8 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "%s: the scene did not come about\n", scene.name);
                 return 1;
             }
+            // The pointer leaves the last control clicked, so its tool tip does not cover the picture.
+            QTest::mouseMove(rig.window(), QPoint(1, 479));
             QTest::qWait(700); // animations settle
             const QString path =
                 out.filePath(QStringLiteral("%1-%2.png")

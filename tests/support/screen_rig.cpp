@@ -22,6 +22,7 @@ ScreenRig::ScreenRig(HomePageTiming timing) {
     HomePageParts parts = std::move(fakes.parts);
     parts.links = &links;
     parts.theme = &theme;
+    parts.logPath = logPath();
     screen = std::make_unique<HomeScreen>(
         app, prefs, std::move(parts), [] { return std::make_unique<FakeTrayIcon>(); }, [this] { ++quits; },
         timing);

@@ -34,6 +34,8 @@ struct ScreenRig {
     // Clicks the item's centre once it is visible and enabled; false when it never is.
     bool click(const char* name);
 
+    // The client's log file, which the diagnostics report quotes; nothing writes it unless a test does.
+    QString logPath() const { return dir.filePath(QStringLiteral("logs/kiv.log")); }
     QQuickWindow* window() const { return app.window(); }
     HomePageState& home() { return screen->state(); }
     QObject* find(const char* name) const;

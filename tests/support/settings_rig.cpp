@@ -86,6 +86,12 @@ void SettingsRig::open(std::optional<KivProfile> profile, RoutingState routing,
         co_return startAtLoginHolds ? on : !on;
     };
     args.onConnectAtStartChanged = [this](bool on) { connectAtStartChanges << on; };
+    args.diagnosticsReport = [this]() -> QCoro::Task<QString> {
+        ++reportsGathered;
+        co_await reportGates.pass();
+        co_return QStringLiteral("report %1").arg(reportsGathered);
+    };
+    args.copyText = [this](const QString& text) { copied << text; };
     auto confirm = [this](QString title, QString text, QString yesLabel,
                           QString noLabel) -> QCoro::Task<bool> {
         questions << QStringList{title, text, yesLabel, noLabel};
@@ -95,5 +101,7 @@ void SettingsRig::open(std::optional<KivProfile> profile, RoutingState routing,
     page = std::make_unique<SettingsPageState>(std::move(args), std::move(confirm));
     QObject::connect(page.get(), &SettingsPageState::groupEditorRequested, page.get(),
                      [this](DomainGroupEditorPageState* editor) { editors << editor; });
+    QObject::connect(page.get(), &SettingsPageState::diagnosticsRequested, page.get(),
+                     [this](DiagnosticsPageState* diagnostics) { diagnosticsPages << diagnostics; });
     QObject::connect(page.get(), &SettingsPageState::closeRequested, page.get(), [this] { ++closeRequests; });
 }

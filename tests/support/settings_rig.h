@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/diagnostics_page_state.h"
 #include "app/settings_page_state.h"
 #include "core/spawn.h"
 #include "home_fakes.h"
@@ -7,6 +8,7 @@
 #include "theme/kiv_theme.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -65,6 +67,12 @@ public:
     QList<bool> connectAtStartChanges;
     bool startAtLoginHolds = true;
     GateQueue startAtLoginGates;
+    // The diagnostics pages asked for; each gathering answers "report N" (the Nth) once its gate lets it,
+    // and every copy lands in `copied`.
+    QList<QPointer<DiagnosticsPageState>> diagnosticsPages;
+    int reportsGathered = 0;
+    GateQueue reportGates;
+    QStringList copied;
     // Failures that escaped spawned work.
     QStringList escaped;
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 using namespace std::chrono_literals;
 
 HomePartsTiming RoadRig::fastTiming() {
@@ -22,6 +24,23 @@ HomePartsTiming RoadRig::fastTiming() {
 QByteArray RoadRig::sampleProfile() {
     QFile file(QStringLiteral(KIV_TEST_DATA_DIR "/profile-sample.json"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList RoadRig::sampleCredentials() {
+    const auto profile = nlohmann::json::parse(sampleProfile().toStdString());
+    QStringList secrets;
+    for (const auto& endpoint : profile["endpoints"])
+        for (const char* field : {"uuid", "publicKey", "shortId"})
+            secrets << QString::fromStdString(endpoint[field].get<std::string>());
+    return secrets;
+}
+
+QString RoadRig::controlSecret() const {
+    QFile file(fixture.supportDir() + QStringLiteral("/sing-box.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto document = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    return QString::fromStdString(document["experimental"]["clash_api"].value("secret", std::string()));
 }
 
 RoadRig::RoadRig(Options options)

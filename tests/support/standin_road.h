@@ -40,6 +40,10 @@ public:
     static HomePartsTiming fastTiming();
     // The sample profile document of the test data.
     static QByteArray sampleProfile();
+    // Every server credential of the sample profile: each server's user id, public key and short id.
+    static QStringList sampleCredentials();
+    // The control secret of the engine document the tunnel last wrote; empty when there is none.
+    QString controlSecret() const;
 
     StandinFixture fixture;
     TestService service;

@@ -160,6 +160,29 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rig->page->findChildren<DomainGroupEditorPageState*>().size(), 0);
     }
 
+    // The support section is the page's last: scrolled to.
+    void diagnosticsThroughItsPage() {
+        QObject* flickable = item(QStringLiteral("settingsScroll"))->property("contentItem").value<QObject*>();
+        QVERIFY(flickable);
+        QVERIFY(flickable->setProperty("contentY", flickable->property("contentHeight").toReal() -
+                                                       flickable->property("height").toReal()));
+        QVERIFY(click(QStringLiteral("diagnosticsRow")));
+        QTRY_COMPARE(settled(), QStringLiteral("diagnosticsPage"));
+        QTRY_COMPARE(item(QStringLiteral("diagnosticsReport"))->property("text").toString(),
+                     QStringLiteral("report 1"));
+        QVERIFY(click(QStringLiteral("diagnosticsCopy")));
+        QCOMPARE(m_rig->copied, QStringList{QStringLiteral("report 1")});
+        QTRY_COMPARE(item(QStringLiteral("diagnosticsCopy"))->property("text").toString(),
+                     QStringLiteral("Скопировано"));
+        QVERIFY(click(QStringLiteral("diagnosticsRefresh")));
+        QTRY_COMPARE(item(QStringLiteral("diagnosticsReport"))->property("text").toString(),
+                     QStringLiteral("report 2"));
+        QVERIFY(click(QStringLiteral("backButton")));
+        QTRY_COMPARE(settled(), QStringLiteral("settingsPage"));
+        // The page's state goes once the page is gone.
+        QTRY_COMPARE(m_rig->page->findChildren<DiagnosticsPageState*>().size(), 0);
+    }
+
     void deletingAGroupAndLeaving() {
         QVERIFY(click(QStringLiteral("alwaysGroup1Edit")));
         QTRY_COMPARE(settled(), QStringLiteral("groupEditorPage"));
