@@ -38,6 +38,10 @@ Item {
     }
 
     visible: strength > 0 && _reach > 0
+    // Drawn into a texture of its own, which is drawn again as it is until the shadow changes: the many
+    // translucent outlines over a large area cost the renderer more than the rest of the screen each frame.
+    layer.enabled: visible
+    layer.sourceRect: Qt.rect(-_reach, offsetY - _reach, width + 2 * _reach, height + 2 * _reach)
 
     Repeater {
         model: shadow._layers

@@ -295,13 +295,16 @@ void HomeConnection::onEngineExit() {
         m_hooks.showMessage(texts::tunnelStoppedPressConnect);
 }
 
-// A reading that arrives after the session ended (it was under way) is dropped. Hidden, the screen is
-// not redrawn for it: showing the window again redraws it with the clock.
+// A reading that arrives after the session ended (it was under way) is dropped. The first of a session
+// shows at once; later ones wait for the clock's next tick, so the clock and the rates change in one
+// frame a second rather than two. Hidden, the screen is not redrawn for it: showing the window again
+// redraws it with the clock.
 void HomeConnection::showRates(TrafficRates rates) {
     if (!isAttached() || state() != VpnUiState::Connected)
         return;
+    const bool first = !m_rates;
     m_rates = rates;
-    if (m_session.shown())
+    if (first && m_session.shown())
         m_hooks.redraw();
 }
 

@@ -152,6 +152,12 @@ private Q_SLOTS:
         QVERIFY(rig.connection->rates());
         QCOMPARE(rig.connection->rates()->up, 1536);
         QCOMPARE(rig.connection->rates()->down, 2621440);
+        // Later readings wait for the clock's tick, which redraws the clock and the rates together.
+        const int first = rig.redraws;
+        rig.presence->ratesListener({3, 4});
+        QCOMPARE(rig.redraws, first);
+        QCOMPARE(rig.connection->rates()->down, 4);
+        QTRY_VERIFY(rig.redraws > first);
 
         // Hidden, a reading is kept without a redraw; shown again, the screen is redrawn at once.
         rig.connection->setClockShown(false);

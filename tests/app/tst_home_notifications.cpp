@@ -66,6 +66,8 @@ private Q_SLOTS:
         rig.presence->ratesListener({100, 200});
         rig.presence->ratesListener({100, 200});
         rig.presence->ratesListener({100, 300});
+        // The last reading shows with the clock's next tick.
+        QTRY_COMPARE(spies.at(QStringLiteral("downloadRate"))->count(), 2);
         for (const auto& [name, spy] : spies) {
             const int expected = name == QLatin1String("ratesShown") || name == QLatin1String("uploadRate")
                                      ? 1
