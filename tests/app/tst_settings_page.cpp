@@ -201,13 +201,15 @@ private Q_SLOTS:
         QTRY_COMPARE(page.report(), QStringLiteral("report 2"));
         QVERIFY(!page.copied());
 
+        // Closed mid-gathering: the late report is not shown, and the state goes once the page has.
+        QSignalSpy reportChanged(&page, &DiagnosticsPageState::reportChanged);
         rig.reportGates.hold = true;
         page.refresh();
         page.pageClosed();
         rig.reportGates.release();
-        QTest::qWait(50);
-        QCOMPARE(page.report(), QStringLiteral("report 2"));
         QTRY_VERIFY(rig.diagnosticsPages[0].isNull());
+        QCOMPARE(reportChanged.count(), 0);
+        QCOMPARE(rig.reportsGathered, 3);
 
         SettingsPageArgs without;
         SettingsPageState plain(std::move(without), {});
