@@ -6,6 +6,9 @@
 #include "diagnostics/diagnostics_sources.h"
 #include "diagnostics/diagnostics_texts.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 QCoro::Task<QString> HomePageState::diagnosticsReport() {
     namespace words = texts::diagnostics;
     const Guard guard(*this);
@@ -13,7 +16,12 @@ QCoro::Task<QString> HomePageState::diagnosticsReport() {
     const QString engineVersion = co_await tunnel->engineVersion();
     if (!guard.alive())
         co_return QString();
-    DiagnosticsFacts facts = diagnosticsFacts(engineVersion, tunnel->recentEngineOutput(), m_logPath);
+    // The log files are read and split off the event loop.
+    QFuture<DiagnosticsFacts> gathered =
+        QtConcurrent::run(diagnosticsFacts, engineVersion, tunnel->recentEngineOutput(), m_logPath);
+    DiagnosticsFacts facts = co_await gathered;
+    if (!guard.alive())
+        co_return QString();
     // Connected, the detail is the server's title, which has a line of its own.
     const bool detailTold = detail().isEmpty() || detail() == serverTitle();
     facts.connection << words::state + (detailTold ? status() : status() + QStringLiteral(" — ") + detail());
