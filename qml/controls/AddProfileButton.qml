@@ -11,7 +11,7 @@ CircleButton {
     readonly property color _blue: "#2F6FED"
 
     label: "Добавить ключ"
-    iconSource: "qrc:/assets/icons/plus.svg"
+    iconSource: "image://icons/plus"
     iconSize: 80
     iconColor: _blue
     iconOpacity: busy ? 0.45 : 1

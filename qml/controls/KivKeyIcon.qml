@@ -17,7 +17,7 @@ Item {
     IconImage {
         objectName: "image"
         anchors.fill: parent
-        source: "qrc:/assets/icons/kiv_key.svg"
+        source: "image://icons/kiv_key"
         sourceSize.width: icon.size
         sourceSize.height: icon.size
         color: icon.color

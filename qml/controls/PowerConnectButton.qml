@@ -15,7 +15,7 @@ CircleButton {
     readonly property color _stateColor: ["#8B929A", "#E6A700", "#2BB673", "#E04545"][vpnState]
 
     label: ["Подключить", "Отменить", "Отключить", "Повторить"][vpnState]
-    iconSource: "qrc:/assets/icons/power.svg"
+    iconSource: "image://icons/power"
     iconSize: 72
     iconColor: _stateColor
     // The connected fill is laid over the surface here so the glow does not show through it.

@@ -37,7 +37,7 @@ Drawer {
         contentItem: RowLayout {
             spacing: 16
             IconImage {
-                source: "qrc:/assets/icons/" + entry.iconName + ".svg"
+                source: "image://icons/" + entry.iconName
                 sourceSize.width: 24
                 sourceSize.height: 24
                 color: KivPalette.onSurfaceVariant

@@ -20,7 +20,7 @@ Page {
         ToolButton {
             objectName: "diagnosticsRefresh"
             enabled: !page.diagnostics.gathering
-            icon.source: "qrc:/assets/icons/refresh.svg"
+            icon.source: "image://icons/refresh"
             icon.color: KivPalette.primary
             ToolTip.visible: hovered
             ToolTip.text: "Собрать заново"

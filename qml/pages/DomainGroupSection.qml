@@ -110,7 +110,7 @@ ColumnLayout {
             TonalButton {
                 objectName: section.sideName + "AddDomain"
                 text: "Добавить"
-                icon.source: "qrc:/assets/icons/plus.svg"
+                icon.source: "image://icons/plus"
                 onClicked: section.pageState.addDomain(section.always)
             }
         }
@@ -119,7 +119,7 @@ ColumnLayout {
     PageListRow {
         visible: section.groups.length === 0
         interactive: false
-        iconSource: "qrc:/assets/icons/info.svg"
+        iconSource: "image://icons/info"
         title: section.side.emptyTitle
         subtitle: "Попробуй \"Восстановить с сервера\"."
     }
@@ -128,7 +128,7 @@ ColumnLayout {
         objectName: section.sideName + "AddGroup"
         flat: true
         text: "Добавить группу"
-        icon.source: "qrc:/assets/icons/folder_new.svg"
+        icon.source: "image://icons/folder_new"
         icon.color: KivPalette.primary
         font.capitalization: Font.MixedCase
         Material.foreground: KivPalette.primary
@@ -163,14 +163,14 @@ ColumnLayout {
                     objectName: card.objectName + "Header"
                     leftPadding: 12
                     rightPadding: 4
-                    iconSource: card.modelData.collapsed ? "qrc:/assets/icons/chevron_right.svg"
-                                                         : "qrc:/assets/icons/chevron_down.svg"
+                    iconSource: card.modelData.collapsed ? "image://icons/chevron_right"
+                                                         : "image://icons/chevron_down"
                     title: card.modelData.label
                     subtitle: card.modelData.subtitle
                     onClicked: section.pageState.toggleGroupCollapsed(section.always, card.index)
                     ToolButton {
                         objectName: card.objectName + "Edit"
-                        icon.source: "qrc:/assets/icons/edit.svg"
+                        icon.source: "image://icons/edit"
                         icon.color: KivPalette.onSurfaceVariant
                         ToolTip.visible: hovered
                         ToolTip.text: "Редактировать группу"
@@ -204,7 +204,7 @@ ColumnLayout {
                             anchors.rightMargin: 4
                             spacing: 4
                             ToolButton {
-                                icon.source: "qrc:/assets/icons/delete.svg"
+                                icon.source: "image://icons/delete"
                                 icon.color: KivPalette.onSurfaceVariant
                                 onClicked: section.pageState.deleteItem(section.always, card.index, domainRow.index)
                             }

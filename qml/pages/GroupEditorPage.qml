@@ -59,7 +59,7 @@ Page {
                 Layout.topMargin: 16
                 IconImage {
                     anchors.centerIn: parent
-                    source: "qrc:/assets/icons/folder.svg"
+                    source: "image://icons/folder"
                     color: KivPalette.onPrimaryContainer
                     sourceSize.width: 32
                     sourceSize.height: 32
@@ -115,7 +115,7 @@ Page {
                 TonalButton {
                     objectName: "addDomainButton"
                     text: "Добавить"
-                    icon.source: "qrc:/assets/icons/plus.svg"
+                    icon.source: "image://icons/plus"
                     onClicked: page.editor.addDomain()
                 }
             }
@@ -164,7 +164,7 @@ Page {
                         anchors.rightMargin: 4
                         spacing: 8
                         IconImage {
-                            source: "qrc:/assets/icons/drag_handle.svg"
+                            source: "image://icons/drag_handle"
                             color: KivPalette.onSurfaceVariant
                             sourceSize.width: 20
                             sourceSize.height: 20
@@ -193,7 +193,7 @@ Page {
                             onToggled: page.editor.setItemEnabled(itemCard.index, checked)
                         }
                         ToolButton {
-                            icon.source: "qrc:/assets/icons/delete.svg"
+                            icon.source: "image://icons/delete"
                             icon.color: KivPalette.onSurfaceVariant
                             onClicked: page.editor.deleteItem(itemCard.index)
                         }
@@ -221,7 +221,7 @@ Page {
                     subtitle: "Домены из этой группы будут убраны локально."
                     onClicked: page.editor.deleteGroup()
                     IconImage {
-                        source: "qrc:/assets/icons/delete.svg"
+                        source: "image://icons/delete"
                         color: KivPalette.onErrorContainer
                         sourceSize.width: 24
                         sourceSize.height: 24

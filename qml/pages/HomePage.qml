@@ -32,7 +32,7 @@ Page {
             ToolButton {
                 objectName: "settingsButton"
                 enabled: !page.home.booting
-                icon.source: "qrc:/assets/icons/settings.svg"
+                icon.source: "image://icons/settings"
                 icon.color: KivPalette.onSurfaceVariant
                 ToolTip.visible: hovered
                 ToolTip.text: "Настройки"

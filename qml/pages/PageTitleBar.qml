@@ -22,7 +22,7 @@ ToolBar {
         spacing: 4
         ToolButton {
             objectName: "backButton"
-            icon.source: "qrc:/assets/icons/arrow_back.svg"
+            icon.source: "image://icons/arrow_back"
             icon.color: KivPalette.onSurface
             onClicked: bar.back()
         }

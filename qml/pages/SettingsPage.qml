@@ -23,8 +23,8 @@ Page {
         { value: Theme.Automatic, name: "auto", text: "Авто (22:00–07:00)" }
     ]
     readonly property var modeChoices: [
-        { value: Routing.Whitelist, name: "whitelist", text: "Только выбранное", icon: "qrc:/assets/icons/filter.svg" },
-        { value: Routing.Blacklist, name: "blacklist", text: "Всё, кроме", icon: "qrc:/assets/icons/globe.svg" }
+        { value: Routing.Whitelist, name: "whitelist", text: "Только выбранное", icon: "image://icons/filter" },
+        { value: Routing.Blacklist, name: "blacklist", text: "Всё, кроме", icon: "image://icons/globe" }
     ]
 
     background: Rectangle { color: KivPalette.surface }
@@ -91,7 +91,7 @@ Page {
 
             PageListRow {
                 objectName: "resetRow"
-                iconSource: "qrc:/assets/icons/reset_power.svg"
+                iconSource: "image://icons/reset_power"
                 iconColor: KivPalette.error
                 title: "Сбросить VPN"
                 subtitle: "Если ключ в статусбаре остался при «Отключено»"
@@ -117,7 +117,7 @@ Page {
                 ToolButton {
                     objectName: "latencyRefresh"
                     enabled: !page.pageState.measuringLatency
-                    icon.source: "qrc:/assets/icons/refresh.svg"
+                    icon.source: "image://icons/refresh"
                     icon.color: KivPalette.primary
                     ToolTip.visible: hovered
                     ToolTip.text: "Проверить задержку"
@@ -146,7 +146,7 @@ Page {
                 objectName: "singleServerRow"
                 visible: page.pageState.serverSection === SettingsPageState.Single
                 interactive: false
-                iconSource: "qrc:/assets/icons/cloud.svg"
+                iconSource: "image://icons/cloud"
                 title: page.pageState.resolvedServerTitle
                 subtitle: "Через Москву → Германия"
             }
@@ -241,7 +241,7 @@ Page {
                 text: "Восстановить с сервера"
                 font.capitalization: Font.MixedCase
                 Material.foreground: KivPalette.primary
-                icon.source: page.pageState.restoring ? "" : "qrc:/assets/icons/cloud_download.svg"
+                icon.source: page.pageState.restoring ? "" : "image://icons/cloud_download"
                 icon.color: KivPalette.primary
                 leftPadding: page.pageState.restoring ? 40 : 12
                 onClicked: page.pageState.restore()
@@ -267,7 +267,7 @@ Page {
             PageListRow {
                 objectName: "startAtLoginRow"
                 visible: page.pageState.startAtLoginOffered
-                iconSource: "qrc:/assets/icons/power.svg"
+                iconSource: "image://icons/power"
                 title: "Автозапуск"
                 subtitle: "При входе в систему, свёрнутым в трей"
                 onClicked: page.pageState.setStartAtLogin(!page.pageState.startAtLogin)
@@ -279,7 +279,7 @@ Page {
             }
             PageListRow {
                 objectName: "connectAtStartRow"
-                iconSource: "qrc:/assets/icons/kiv_key.svg"
+                iconSource: "image://icons/kiv_key"
                 title: "Автоподключение"
                 subtitle: "При запуске Kiv, если ключ добавлен"
                 onClicked: page.pageState.setConnectAtStart(!page.pageState.connectAtStart)
@@ -301,12 +301,12 @@ Page {
             PageListRow {
                 objectName: "diagnosticsRow"
                 visible: page.pageState.diagnosticsOffered
-                iconSource: "qrc:/assets/icons/info.svg"
+                iconSource: "image://icons/info"
                 title: "Диагностика"
                 subtitle: "Отчёт для поддержки: версии, состояние, журнал"
                 onClicked: page.pageState.openDiagnostics()
                 IconImage {
-                    source: "qrc:/assets/icons/chevron_right.svg"
+                    source: "image://icons/chevron_right"
                     color: KivPalette.onSurfaceVariant
                     sourceSize.width: 24
                     sourceSize.height: 24

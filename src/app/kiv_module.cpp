@@ -1,5 +1,7 @@
 #include "app/kiv_module.h"
 
+#include "app/svg_icon_provider.h"
+
 #include <QQmlEngine>
 
 // The module's type registration, generated with it.
@@ -12,4 +14,5 @@ void useKivModule(QQmlEngine& engine) {
     (void)registration;
     // The module's files sit in the resources under the import path later Qt versions search by default.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(SvgIconProvider::providerId(), new SvgIconProvider);
 }

@@ -2,5 +2,6 @@
 
 class QQmlEngine;
 
-// Makes the screens' module, Kiv, importable in an engine: the interface's own and a test's.
+// Makes the screens' module, Kiv, importable in an engine, and its icons drawable: the interface's own
+// engine and a test's.
 void useKivModule(QQmlEngine& engine);

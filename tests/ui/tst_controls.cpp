@@ -1,4 +1,5 @@
 #include "app/kiv_module.h"
+#include "app/svg_icon_provider.h"
 #include "model/vpn_ui_state.h"
 #include "platform/preference_store.h"
 #include "theme/color_scheme.h"
@@ -10,6 +11,7 @@
 #include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -364,6 +366,42 @@ private Q_SLOTS:
         }
         QVERIFY(drawn > 48 * 48 / 6);
         QVERIFY(solid > 48 * 48 / 10);
+    }
+    void iconsAreDrawnAtTheSizeAskedFor_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("drawn");
+        QTest::newRow("natural size") << QStringLiteral("power") << QSize() << QSize(24, 24);
+        QTest::newRow("both sides") << QStringLiteral("power") << QSize(72, 72) << QSize(72, 72);
+        QTest::newRow("width only") << QStringLiteral("plus") << QSize(48, 0) << QSize(48, 48);
+        QTest::newRow("height only") << QStringLiteral("plus") << QSize(0, 36) << QSize(36, 36);
+        QTest::newRow("unknown") << QStringLiteral("nothing") << QSize(24, 24) << QSize();
+        QTest::newRow("outside the folder") << QStringLiteral("../icons/plus") << QSize(24, 24) << QSize();
+        QTest::newRow("another resource") << QStringLiteral(":/qtquickcontrols2.conf") << QSize() << QSize();
+    }
+    void iconsAreDrawnAtTheSizeAskedFor() {
+        QFETCH(QString, name);
+        QFETCH(QSize, asked);
+        QFETCH(QSize, drawn);
+        QQmlEngine engine;
+        useKivModule(engine);
+        auto* icons = dynamic_cast<QQuickImageProvider*>(engine.imageProvider(SvgIconProvider::providerId()));
+        QVERIFY(icons);
+        QSize told;
+        const QImage image = icons->requestImage(name, &told, asked);
+        if (!drawn.isValid()) {
+            QVERIFY(image.isNull());
+            return;
+        }
+        QCOMPARE(image.size(), drawn);
+        QCOMPARE(told, drawn);
+        // Drawn, and transparent around the drawing.
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                covered += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        QVERIFY(covered > image.width() * image.height() / 20);
     }
 };
 
