@@ -2,7 +2,8 @@
 // over the stand-in engine and the test service (both processes of their own), with the production times.
 // Measures the process's CPU time over a span with the window shown, then over a span hidden to the tray, as
 // a share of one core, and counts in each span the frames drawn and the controller's change notifications by
-// property. Prints figures; asserts nothing. Usage: bench_connected_cpu [seconds per span, default 60]
+// property, and splits the CPU time by thread (the software rasteriser's threads stand for what a graphics
+// card would do). Prints figures; asserts nothing. Usage: bench_connected_cpu [seconds per span, default 60]
 #include "app/home_page_parts.h"
 #include "app/home_screen.h"
 #include "app/kiv_app.h"
@@ -16,11 +17,13 @@
 #include "theme/kiv_theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QMetaProperty>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,9 +33,11 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
+#include <string>
 #include <memory>
 
 namespace {
@@ -44,22 +49,53 @@ double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// CPU seconds by thread name, numbered threads of one kind ("llvmpipe-0", "llvmpipe-1") together.
+std::map<QString, double> cpuSecondsByThread() {
+    std::map<QString, double> byName;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "tid (name) state ..." with utime and stime the 14th and 15th fields; the name may hold spaces.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        QString name = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+        name.remove(QRegularExpression(QStringLiteral("-\\d+$")));
+        byName[name] += (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+    }
+    return byName;
+}
+
 void measure(const char* what, int seconds, QQuickWindow& window, HomePageState& home) {
     int frames = 0;
     const auto counting = QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     const auto spies = spyOnEveryProperty(home);
     QElapsedTimer wall;
     const double cpuBefore = cpuSeconds();
+    const std::map<QString, double> threadsBefore = cpuSecondsByThread();
     wall.start();
     // An event loop of its own: QTest::qWait would wake the process a hundred times a second.
     QEventLoop idle;
     QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &idle, &QEventLoop::quit);
     idle.exec();
     const double cpu = cpuSeconds() - cpuBefore;
+    const std::map<QString, double> threadsAfter = cpuSecondsByThread();
     const double wallSeconds = double(wall.elapsed()) / 1000.0;
     QObject::disconnect(counting);
     std::printf("%s, %.1f s\n", what, wallSeconds);
     std::printf("  CPU time                %8.3f s = %.3f %% of one core\n", cpu, 100.0 * cpu / wallSeconds);
+    for (const auto& [name, after] : threadsAfter) {
+        const auto before = threadsBefore.find(name);
+        const double used = after - (before == threadsBefore.end() ? 0.0 : before->second);
+        if (used > 0)
+            std::printf("    thread %-16s %8.3f s = %.3f %%\n", qPrintable(name), used, 100.0 * used / wallSeconds);
+    }
     std::printf("  frames drawn            %8d\n", frames);
     for (const auto& [name, spy] : spies)
         if (!spy->isEmpty())
