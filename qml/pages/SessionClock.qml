@@ -20,16 +20,19 @@ Row {
         font: probe.font
         text: "0"
     }
+    // One cell per character, kept while the length stays: a tick changes the cells' texts, it does not
+    // build them again.
     Repeater {
-        model: clock.text.split("")
+        model: clock.text.length
         Label {
             id: character
-            required property string modelData
+            required property int index
+            readonly property string glyph: clock.text.charAt(character.index)
             textFormat: Text.PlainText
-            text: character.modelData
+            text: character.glyph
             font: probe.font
             color: clock.color
-            width: character.modelData >= "0" && character.modelData <= "9" ? widestDigit.advanceWidth : character.implicitWidth
+            width: character.glyph >= "0" && character.glyph <= "9" ? widestDigit.advanceWidth : character.implicitWidth
             horizontalAlignment: Text.AlignHCenter
         }
     }

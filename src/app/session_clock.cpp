@@ -31,7 +31,7 @@ SessionClock::SessionClock(std::chrono::milliseconds tick, std::function<void()>
 
 void SessionClock::markConnected(bool keepStart) {
     if (!keepStart || !m_start)
-        m_start = QDateTime::currentDateTime();
+        m_start = QDateTime::currentDateTimeUtc();
     if (m_shown)
         m_ticker.start();
 }

@@ -29,7 +29,7 @@ public:
     bool shown() const { return m_shown; }
 
     const std::optional<QDateTime>& start() const { return m_start; }
-    QString label() const { return sessionLabel(m_start, QDateTime::currentDateTime()); }
+    QString label() const { return sessionLabel(m_start, QDateTime::currentDateTimeUtc()); }
 
 private:
     std::optional<QDateTime> m_start;

@@ -403,6 +403,39 @@ private Q_SLOTS:
                 covered += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
         QVERIFY(covered > image.width() * image.height() / 20);
     }
+    void sessionClockKeepsItsCellsAsItTicks() {
+        LightScreens screens;
+        QQmlEngine engine;
+        screens.serve(engine);
+        QQmlComponent component(&engine);
+        component.setData("import Kiv\nSessionClock { text: \"00:59\" }",
+                          QUrl(QStringLiteral("qrc:/tst_controls/ClockCase.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        const auto cells = [&root] {
+            QList<QQuickItem*> found;
+            for (QQuickItem* child : qobject_cast<QQuickItem*>(root.get())->childItems())
+                if (child->property("glyph").isValid())
+                    found << child;
+            return found;
+        };
+        const auto shown = [&cells] {
+            QString text;
+            for (const QQuickItem* cell : cells())
+                text += cell->property("text").toString();
+            return text;
+        };
+        QCOMPARE(shown(), QStringLiteral("00:59"));
+        const QList<QQuickItem*> before = cells();
+        QCOMPARE(before.at(0)->width(), before.at(4)->width());
+
+        root->setProperty("text", QStringLiteral("01:00"));
+        QCOMPARE(shown(), QStringLiteral("01:00"));
+        QCOMPARE(cells(), before);
+
+        root->setProperty("text", QStringLiteral("1:00:00"));
+        QCOMPARE(shown(), QStringLiteral("1:00:00"));
+    }
 };
 
 QTEST_MAIN(ControlsTest)
