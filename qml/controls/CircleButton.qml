@@ -105,13 +105,22 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
     }
 
-    SpinningArc {
+    // Made while the button spins, so the spinner's shapes stay out of the start-up; it has the arc's
+    // own size.
+    Loader {
+        id: spinner
         objectName: "spinner"
         anchors.centerIn: face
-        diameter: 148
-        lineWidth: 2.5
-        color: button.spinnerColor
+        active: button.spinning
         visible: button.spinning
+        source: "SpinningArc.qml"
+    }
+
+    Binding {
+        target: spinner.item
+        property: "color"
+        value: button.spinnerColor
+        when: spinner.item !== null
     }
 
     MouseArea {

@@ -224,9 +224,11 @@ Page {
         function onTypingChosen() { page.home.addKeyManual() }
     }
 
-    BannerSlot {
+    // Made once a banner is due, so the banners stay out of the start-up.
+    Loader {
         objectName: "bannerSlot"
         anchors.fill: parent
-        home: page.home
+        active: page.home.banner !== HomeView.None
+        Component.onCompleted: setSource("BannerSlot.qml", { home: page.home })
     }
 }

@@ -141,6 +141,14 @@ private Q_SLOTS:
         QCOMPARE(toolTip->property("text").toString(), label);
         QCOMPARE(control.item(QStringLiteral("spinner"))->isVisible(), spinning);
         QTRY_COMPARE(control.item(QStringLiteral("icon"))->property("color").value<QColor>(), colour);
+        // The arc, made only while spinning, is drawn in the state's colour.
+        auto* arc = control.item(QStringLiteral("spinner"))->property("item").value<QQuickItem*>();
+        QCOMPARE(arc != nullptr, spinning);
+        if (arc) {
+            QColor faded = colour;
+            faded.setAlphaF(0.55f);
+            QTRY_COMPARE(arc->property("color").value<QColor>().rgba(), faded.rgba());
+        }
 
         const auto pressed = spyOn(button, "pressed()");
         control.clickCentre(button);
