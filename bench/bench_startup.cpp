@@ -63,7 +63,7 @@ int main(int argc, char* argv[]) {
                 kiv.peakKb / 1024.0);
     std::printf("%-12s first frame %8.1f ms   peak RSS %8.1f MiB\n", "bare window", bare.firstFrameMs,
                 bare.peakKb / 1024.0);
-    std::printf("ratio kiv/bare: first frame %.2fx, peak memory %.2fx (goal: within 1.3x)\n",
+    std::printf("ratio kiv/bare: first frame %.2fx, peak memory %.2fx (goal: within 1.15x for both)\n",
                 kiv.firstFrameMs / bare.firstFrameMs, double(kiv.peakKb) / double(bare.peakKb));
     return 0;
 }
