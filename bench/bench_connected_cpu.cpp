@@ -37,7 +37,6 @@
 
 #include <cstdio>
 #include <map>
-#include <string>
 #include <memory>
 
 namespace {
@@ -53,7 +52,9 @@ double cpuSeconds() {
 std::map<QString, double> cpuSecondsByThread() {
     std::map<QString, double> byName;
     const double ticks = double(sysconf(_SC_CLK_TCK));
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
         QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
@@ -94,7 +95,8 @@ void measure(const char* what, int seconds, QQuickWindow& window, HomePageState&
         const auto before = threadsBefore.find(name);
         const double used = after - (before == threadsBefore.end() ? 0.0 : before->second);
         if (used > 0)
-            std::printf("    thread %-16s %8.3f s = %.3f %%\n", qPrintable(name), used, 100.0 * used / wallSeconds);
+            std::printf("    thread %-16s %8.3f s = %.3f %%\n", qPrintable(name), used,
+                        100.0 * used / wallSeconds);
     }
     std::printf("  frames drawn            %8d\n", frames);
     for (const auto& [name, spy] : spies)

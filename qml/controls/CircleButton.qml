@@ -105,15 +105,14 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
     }
 
-    // Made while the button spins, so the spinner's shapes stay out of the start-up; it has the arc's
-    // own size.
+    // Made while the button spins, so the spinner's shapes stay out of the start-up.
     Loader {
         id: spinner
         objectName: "spinner"
         anchors.centerIn: face
         active: button.spinning
         visible: button.spinning
-        source: "SpinningArc.qml"
+        Component.onCompleted: setSource("SpinningArc.qml", { diameter: 148, lineWidth: 2.5 })
     }
 
     Binding {

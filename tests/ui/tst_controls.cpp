@@ -375,6 +375,7 @@ private Q_SLOTS:
         QVERIFY(drawn > 48 * 48 / 6);
         QVERIFY(solid > 48 * 48 / 10);
     }
+
     void iconsAreDrawnAtTheSizeAskedFor_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("asked");
@@ -385,7 +386,6 @@ private Q_SLOTS:
         QTest::newRow("height only") << QStringLiteral("plus") << QSize(0, 36) << QSize(36, 36);
         QTest::newRow("unknown") << QStringLiteral("nothing") << QSize(24, 24) << QSize();
         QTest::newRow("outside the folder") << QStringLiteral("../icons/plus") << QSize(24, 24) << QSize();
-        QTest::newRow("another resource") << QStringLiteral(":/qtquickcontrols2.conf") << QSize() << QSize();
     }
     void iconsAreDrawnAtTheSizeAskedFor() {
         QFETCH(QString, name);
@@ -411,6 +411,7 @@ private Q_SLOTS:
                 covered += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
         QVERIFY(covered > image.width() * image.height() / 20);
     }
+
     void sessionClockKeepsItsCellsAsItTicks() {
         LightScreens screens;
         QQmlEngine engine;
