@@ -3,7 +3,8 @@
 // Measures the process's CPU time over a span with the window shown, then over a span hidden to the tray, as
 // a share of one core, and counts in each span the frames drawn and the controller's change notifications by
 // property, and splits the CPU time by thread (the software rasteriser's threads stand for what a graphics
-// card would do). Prints figures; asserts nothing. Usage: bench_connected_cpu [seconds per span, default 60]
+// card would do). A last span shows the floor: the window emptied, drawn once a second. Prints figures;
+// asserts nothing. Usage: bench_connected_cpu [seconds per span, default 60]
 #include "app/home_page_parts.h"
 #include "app/home_screen.h"
 #include "app/kiv_app.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QMetaProperty>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -33,7 +35,6 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -48,27 +49,25 @@ double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// CPU seconds by thread name, numbered threads of one kind ("llvmpipe-0", "llvmpipe-1") together.
+// CPU seconds by thread name, numbered threads of one kind ("llvmpipe-0", "llvmpipe-1") together. The
+// scheduler's figure in nanoseconds: the 10 ms ticks of the thread's stat would round a frame's work away.
 std::map<QString, double> cpuSecondsByThread() {
     std::map<QString, double> byName;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
     const QStringList tasks =
         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& task : tasks) {
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-        if (!stat.open(QIODevice::ReadOnly))
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        QFile schedstat(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
             continue;
-        // "tid (name) state ..." with utime and stime the 14th and 15th fields; the name may hold spaces.
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < open)
+        // "time on the processor, time waiting to run, slices", the first in nanoseconds.
+        bool read = false;
+        const double nanoseconds = schedstat.readAll().split(' ').constFirst().toDouble(&read);
+        if (!read)
             continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() < 13)
-            continue;
-        QString name = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+        QString name = QString::fromUtf8(comm.readAll().trimmed());
         name.remove(QRegularExpression(QStringLiteral("-\\d+$")));
-        byName[name] += (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+        byName[name] += nanoseconds / 1e9;
     }
     return byName;
 }
@@ -185,6 +184,18 @@ int main(int argc, char* argv[]) {
     measure("window shown", seconds, *window, home);
     window->hide();
     measure("hidden to the tray", seconds, *window, home);
+    // The floor the toolkit and the graphics stack set: the same window with nothing in it but its colour,
+    // drawn as often as the clock has it drawn.
+    window->contentItem()->setVisible(false);
+    window->show();
+    QTimer redraw;
+    QObject::connect(&redraw, &QTimer::timeout, window, &QQuickWindow::update);
+    redraw.start(std::chrono::seconds(1));
+    const bool shown = QTest::qWaitForWindowExposed(window);
+    if (shown)
+        measure("empty window drawn once a second", seconds, *window, home);
+    else
+        std::fprintf(stderr, "the window did not show again\n");
     waitForTask(screen.shutDown());
-    return 0;
+    return shown ? 0 : 1;
 }
