@@ -12,7 +12,7 @@ CircleButton {
 
     readonly property bool _connecting: vpnState === VpnUi.Connecting
     readonly property bool _connected: vpnState === VpnUi.Connected
-    readonly property color _stateColor: ["#8B929A", "#E6A700", "#2BB673", "#E04545"][vpnState]
+    readonly property color _stateColor: KivPalette.connectionColor(vpnState)
 
     label: ["Подключить", "Отменить", "Отключить", "Повторить"][vpnState]
     iconSource: "image://icons/power"

@@ -11,9 +11,6 @@ ColumnLayout {
     required property HomePageState home
     spacing: 8
 
-    // In the order of the connection state's keys (VpnUi).
-    readonly property var stateColors: ["#8B929A", "#E6A700", "#2BB673", "#E04545"]
-
     Label {
         objectName: "displayName"
         textFormat: Text.PlainText
@@ -31,7 +28,7 @@ ColumnLayout {
         text: view.home.status
         font.pixelSize: 17
         color: view.home.state === VpnUi.Idle ? KivPalette.onSurfaceVariant
-                                             : view.stateColors[view.home.state]
+                                             : KivPalette.connectionColor(view.home.state)
         horizontalAlignment: Text.AlignHCenter
         Layout.fillWidth: true
     }
@@ -58,7 +55,7 @@ ColumnLayout {
         visible: view.home.failureDetailShown
         text: view.home.detail
         font.pixelSize: 12
-        color: view.stateColors[VpnUi.Failed]
+        color: KivPalette.connectionColor(VpnUi.Failed)
         wrapMode: Text.Wrap
         maximumLineCount: 4
         elide: Text.ElideRight

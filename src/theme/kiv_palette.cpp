@@ -1,5 +1,6 @@
 #include "theme/kiv_palette.h"
 
+#include "model/vpn_ui_state.h"
 #include "theme/engine_singleton.h"
 #include "theme/kiv_theme.h"
 
@@ -18,6 +19,20 @@ KivPalette::KivPalette(KivThemeController& theme, SystemDarkQuery systemPrefersD
 
 KivPalette* KivPalette::create(QQmlEngine* engine, QJSEngine*) {
     return engineSingleton<KivPalette>(engine);
+}
+
+QColor KivPalette::connectionColor(int state) {
+    switch (VpnUiState(state)) {
+    case VpnUiState::Idle:
+        return QColor(0x8B, 0x92, 0x9A);
+    case VpnUiState::Connecting:
+        return QColor(0xE6, 0xA7, 0x00);
+    case VpnUiState::Connected:
+        return QColor(0x2B, 0xB6, 0x73);
+    case VpnUiState::Failed:
+        break;
+    }
+    return QColor(0xE0, 0x45, 0x45);
 }
 
 void KivPalette::setForcedDark(std::optional<bool> dark) {

@@ -73,6 +73,9 @@ public:
     QColor inverseSurface() const { return m_shown.color(KivColorScheme::InverseSurface); }
     QColor inverseOnSurface() const { return m_shown.color(KivColorScheme::InverseOnSurface); }
     QColor shadow() const { return m_shown.color(KivColorScheme::Shadow); }
+    // The connection state's colour (grey, amber, green, red), the same in both themes; state is a VpnUi
+    // value.
+    Q_INVOKABLE static QColor connectionColor(int state);
 
     // Pins light or dark regardless of the preference (screenshots); nullopt follows the theme again.
     void setForcedDark(std::optional<bool> dark);
