@@ -46,11 +46,14 @@ Page {
         width: Math.min(parent.width - 48, 420)
         height: parent.height - 48
 
-        BusyIndicator {
-            objectName: "bootIndicator"
+        // Made while the first frame is drawn, so the window shows without waiting for it.
+        Loader {
             anchors.centerIn: parent
-            visible: page.home.booting
-            running: visible
+            active: page.home.booting
+            asynchronous: true
+            sourceComponent: BusyIndicator {
+                objectName: "bootIndicator"
+            }
         }
 
         // Made by file, so the views and their types load once start-up has chosen one, not with the window.

@@ -1,5 +1,6 @@
 #include "app/home_screen.h"
 
+#include "app/first_frame.h"
 #include "app/home_tray.h"
 #include "app/kiv_app.h"
 #include "core/spawn.h"
@@ -36,10 +37,16 @@ void HomeScreen::start() {
         if (state)
             spawn(state->onCloseRequest(), QStringLiteral("close request"));
     });
-    m_state->attach();
+    // The first frame shows the title bar; reading the stored key, the tray and the rest of start-up go on
+    // while it is drawn.
+    runAfterFirstFrame(m_app.window(), m_state.get(), [this] {
+        if (!m_ending)
+            m_state->attach();
+    });
 }
 
 QCoro::Task<> HomeScreen::shutDown() {
+    m_ending = true;
     m_state->dispose();
     co_await m_state->waitUntilStopped();
 }

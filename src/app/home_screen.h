@@ -25,7 +25,7 @@ public:
                std::function<void()> quit, HomePageTiming timing = {});
     ~HomeScreen();
 
-    // Shows the controller to the window and starts it.
+    // Shows the controller to the window and starts it once the window has its first frame.
     void start();
     // Disposes the controller and completes once its stop has ended.
     QCoro::Task<> shutDown();
@@ -37,4 +37,5 @@ private:
     KivApp& m_app;
     std::unique_ptr<QmlHomePageUi> m_ui;
     std::unique_ptr<HomePageState> m_state;
+    bool m_ending = false;
 };
