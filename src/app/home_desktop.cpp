@@ -16,9 +16,15 @@ HomeDesktop::~HomeDesktop() = default;
 
 void HomeDesktop::attach() {
     m_attached = true;
-    if (m_parts.links)
+    if (m_parts.links) {
         connect(m_parts.links, &DeepLinkSource::exitRequested, this,
                 [this] { spawn(exitApp(), QStringLiteral("exit request")); });
+        // One that came while the window was being put up is carried out now, with no tray made for it.
+        if (m_parts.links->exitWasRequested()) {
+            spawn(exitApp(), QStringLiteral("exit request"));
+            return;
+        }
+    }
     spawn(initTray(), QStringLiteral("tray"));
 }
 

@@ -91,7 +91,7 @@ void SingleInstanceLinks::acceptConnection() {
                 const QByteArray line = socket->readLine(longestLink).trimmed();
                 if (line == exitRequest) {
                     qCInfo(lcDesktop) << "another start asks this one to exit";
-                    Q_EMIT exitRequested();
+                    requestExit();
                     continue;
                 }
                 const QUrl link = QUrl::fromEncoded(line);

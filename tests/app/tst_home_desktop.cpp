@@ -15,7 +15,7 @@ namespace {
 
 // The desktop side alone, on fakes writing to one journal; "session cleared" marks the start of an exit.
 struct DesktopRig {
-    DesktopRig()
+    explicit DesktopRig(bool attach = true)
         : prefs(dir.filePath(QStringLiteral("prefs.json"))), tunnel(std::make_shared<FakeTunnel>(journal)),
           presence(std::make_shared<FakePresence>(journal)) {
         HomeDesktop::Parts parts;
@@ -28,7 +28,8 @@ struct DesktopRig {
         parts.onExit = [this] { journal << QStringLiteral("session cleared"); };
         desktop = std::make_unique<HomeDesktop>(prefs, std::move(parts), HomeRig::shortTiming());
         desktop->setUi(&ui);
-        desktop->attach();
+        if (attach)
+            desktop->attach();
     }
 
     QTemporaryDir dir;
@@ -125,21 +126,33 @@ private Q_SLOTS:
         waitForTask(rig.desktop->waitUntilStopped());
     }
 
-    // `kiv --quit` from another start reaches the client only while it is attached.
+    // `kiv --quit` from another start reaches the client while it is attached, and one that came before
+    // it attached once it does; none after it is disposed.
     void exitRequestsFromLaterStarts_data() {
+        QTest::addColumn<bool>("askedBeforeAttaching");
         QTest::addColumn<bool>("disposed");
-        QTest::newRow("attached") << false;
-        QTest::newRow("disposed") << true;
+        QTest::newRow("attached") << false << false;
+        QTest::newRow("asked before attaching") << true << false;
+        QTest::newRow("disposed") << false << true;
     }
     void exitRequestsFromLaterStarts() {
+        QFETCH(bool, askedBeforeAttaching);
         QFETCH(bool, disposed);
-        DesktopRig rig;
+        DesktopRig rig(!askedBeforeAttaching);
+        if (askedBeforeAttaching) {
+            rig.links.askToExit();
+            rig.desktop->attach();
+        }
         if (disposed)
             rig.desktop->dispose();
-        rig.links.askToExit();
+        if (!askedBeforeAttaching)
+            rig.links.askToExit();
         waitForTask(rig.desktop->waitUntilStopped());
         QTest::qWait(20);
         QCOMPARE(rig.journal.contains(QStringLiteral("quit")), !disposed);
+        // No tray is put up for a client that is on its way out.
+        if (askedBeforeAttaching)
+            QVERIFY(!rig.journal.contains(QStringLiteral("tray init")));
     }
 };
 

@@ -204,7 +204,7 @@ public:
     QCoro::Task<std::optional<QUrl>> initialLink() override;
     void release() override { m_journal << QStringLiteral("links released"); }
     void deliver(const QUrl& link) { Q_EMIT linkArrived(link); }
-    void askToExit() { Q_EMIT exitRequested(); }
+    void askToExit() { requestExit(); }
 
 private:
     QStringList& m_journal;
