@@ -91,11 +91,14 @@ private Q_SLOTS:
         auto running = SingleInstanceLinks::claim(name, {"kiv"});
         QVERIFY(running);
         QSignalSpy asked(running.get(), &DeepLinkSource::exitRequested);
+        QVERIFY(!running->exitWasRequested());
         bool answered = false;
         QThread* asker =
             QThread::create([&] { answered = SingleInstanceLinks::askRunningToExit(name, 10s); });
         asker->start();
         QTRY_COMPARE(asked.count(), 1);
+        // Kept for a controller that starts listening only later.
+        QVERIFY(running->exitWasRequested());
         // The client lets go of its name early in its exit, and ends its process last.
         running->release();
         QTest::qWait(100);
