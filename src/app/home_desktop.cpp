@@ -17,11 +17,11 @@ HomeDesktop::~HomeDesktop() = default;
 void HomeDesktop::attach() {
     m_attached = true;
     if (m_parts.links) {
-        connect(m_parts.links, &DeepLinkSource::exitRequested, this,
-                [this] { spawn(exitApp(), QStringLiteral("exit request")); });
+        const auto exitOnRequest = [this] { spawn(exitApp(), QStringLiteral("exit request")); };
+        connect(m_parts.links, &DeepLinkSource::exitRequested, this, exitOnRequest);
         // One that came while the window was being put up is carried out now, with no tray made for it.
         if (m_parts.links->exitWasRequested()) {
-            spawn(exitApp(), QStringLiteral("exit request"));
+            exitOnRequest();
             return;
         }
     }
