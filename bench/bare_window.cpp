@@ -1,10 +1,10 @@
 // A bare Qt Quick Controls window: the floor against which the client's start-up is measured.
+#include "app/first_frame_report.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-
-#include <cstdio>
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
@@ -13,15 +13,7 @@ int main(int argc, char* argv[]) {
     if (engine.rootObjects().isEmpty())
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (window && qEnvironmentVariableIsSet("KIV_BENCH_FIRST_FRAME")) {
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [] {
-                std::fputs("first-frame\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            },
-            Qt::SingleShotConnection);
-    }
+    if (window && qEnvironmentVariableIsSet("KIV_BENCH_FIRST_FRAME"))
+        reportFirstFrameAndQuit(window);
     return app.exec();
 }

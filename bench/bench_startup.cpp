@@ -1,5 +1,7 @@
 // Start-up cost of kiv against the toolkit's floor (a bare Qt Quick Controls window built by this
-// project): wall time from process start to the first frame, and peak resident memory. Run under a
+// project): wall time from process start to the first frame on the screen and to the main thread being free
+// after it (what the main thread does while the render thread draws that frame is over then), and peak
+// resident memory. Run under a
 // display (xvfb-run on Linux; elevated on Windows, as kiv.exe asks for administrator rights). Prints medians
 // over several runs and the two ratios; asserts nothing.
 #include "first_frame_run.h"
@@ -18,22 +20,25 @@ template <typename T> T median(std::vector<T> values) {
 
 struct Summary {
     double firstFrameMs;
+    double mainThreadFreeMs;
     long peakKb;
 };
 
 Summary summarise(const std::vector<FirstFrameRun>& samples) {
-    std::vector<double> times;
+    std::vector<double> frames;
+    std::vector<double> mainFree;
     std::vector<long> peaks;
     for (const FirstFrameRun& s : samples) {
-        times.push_back(s.firstFrameMs);
+        frames.push_back(s.firstFrameMs);
+        mainFree.push_back(s.mainThreadFreeMs);
         peaks.push_back(s.peakKb);
     }
-    return {median(times), median(peaks)};
+    return {median(frames), median(mainFree), median(peaks)};
 }
 
 FirstFrameRun measuredRun(const char* program) {
     const FirstFrameRun s = runUntilExit(program);
-    if (s.firstFrameMs < 0) {
+    if (s.firstFrameMs < 0 || s.mainThreadFreeMs < 0) {
         std::fprintf(stderr, "%s showed no first frame (is a display available?)\n", program);
         std::exit(1);
     }
@@ -59,11 +64,15 @@ int main(int argc, char* argv[]) {
     const Summary kiv = summarise(kivSamples);
     const Summary bare = summarise(bareSamples);
     std::printf("runs per program: %d (medians)\n", runs);
-    std::printf("%-12s first frame %8.1f ms   peak RSS %8.1f MiB\n", "kiv", kiv.firstFrameMs,
-                kiv.peakKb / 1024.0);
-    std::printf("%-12s first frame %8.1f ms   peak RSS %8.1f MiB\n", "bare window", bare.firstFrameMs,
-                bare.peakKb / 1024.0);
-    std::printf("ratio kiv/bare: first frame %.2fx, peak memory %.2fx (goal: within 1.15x for both)\n",
-                kiv.firstFrameMs / bare.firstFrameMs, double(kiv.peakKb) / double(bare.peakKb));
+    const auto print = [](const char* name, const Summary& summary) {
+        std::printf("%-12s first frame %8.1f ms   main thread free %8.1f ms   peak RSS %8.1f MiB\n", name,
+                    summary.firstFrameMs, summary.mainThreadFreeMs, summary.peakKb / 1024.0);
+    };
+    print("kiv", kiv);
+    print("bare window", bare);
+    std::printf("ratio kiv/bare: first frame %.2fx, peak memory %.2fx (goal: within 1.15x for both); "
+                "main thread free %.2fx\n",
+                kiv.firstFrameMs / bare.firstFrameMs, double(kiv.peakKb) / double(bare.peakKb),
+                kiv.mainThreadFreeMs / bare.mainThreadFreeMs);
     return 0;
 }

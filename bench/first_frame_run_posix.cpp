@@ -28,9 +28,8 @@ FirstFrameRun runUntilExit(const char* program) {
     ssize_t n = 0;
     while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
         seen.append(buffer, size_t(n));
-        if (run.firstFrameMs < 0 && seen.find("first-frame") != std::string::npos)
-            run.firstFrameMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        run.noteOutput(
+            seen, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
     close(out[0]);
     int status = 0;

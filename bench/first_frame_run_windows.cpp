@@ -38,9 +38,8 @@ FirstFrameRun runUntilExit(const char* program) {
     DWORD n = 0;
     while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
         seen.append(buffer, n);
-        if (run.firstFrameMs < 0 && seen.find("first-frame") != std::string::npos)
-            run.firstFrameMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        run.noteOutput(
+            seen, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
     CloseHandle(readEnd);
     WaitForSingleObject(child.hProcess, INFINITE);

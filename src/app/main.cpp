@@ -2,6 +2,7 @@
 #include "app/app_log.h"
 #include "app/app_options.h"
 #include "app/demo_run.h"
+#include "app/first_frame_report.h"
 #include "app/home_page_parts.h"
 #include "app/home_screen.h"
 #include "app/kiv_app.h"

@@ -1,11 +1,10 @@
 #include "app/window_capture.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <cstdio>
+#include <memory>
 
 void captureWhenRendered(QQuickWindow* window, const QString& pngPath,
                          const std::function<void(bool)>& done) {
@@ -23,15 +22,4 @@ void captureWhenRendered(QQuickWindow* window, const QString& pngPath,
         });
     });
     window->requestUpdate();
-}
-
-void reportFirstFrameAndQuit(QQuickWindow* window) {
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [] {
-            std::fputs("first-frame\n", stdout);
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        },
-        Qt::SingleShotConnection);
 }
