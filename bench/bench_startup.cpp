@@ -1,9 +1,8 @@
 // Start-up cost of kiv against the toolkit's floor (a bare Qt Quick Controls window built by this
 // project): wall time from process start to the first frame on the screen and to the main thread being free
 // after it (what the main thread does while the render thread draws that frame is over then), and peak
-// resident memory. Run under a
-// display (xvfb-run on Linux; elevated on Windows, as kiv.exe asks for administrator rights). Prints medians
-// over several runs and the two ratios; asserts nothing.
+// resident memory. Run under a display (xvfb-run on Linux; elevated on Windows, as kiv.exe asks for
+// administrator rights). Prints medians over several runs and the ratios; asserts nothing.
 #include "first_frame_run.h"
 
 #include <algorithm>
@@ -39,7 +38,7 @@ Summary summarise(const std::vector<FirstFrameRun>& samples) {
 FirstFrameRun measuredRun(const char* program) {
     const FirstFrameRun s = runUntilExit(program);
     if (s.firstFrameMs < 0 || s.mainThreadFreeMs < 0) {
-        std::fprintf(stderr, "%s showed no first frame (is a display available?)\n", program);
+        std::fprintf(stderr, "%s reported no first frame (is a display available?)\n", program);
         std::exit(1);
     }
     return s;
