@@ -1,5 +1,5 @@
 // A bare Qt Quick Controls window: the floor against which the client's start-up is measured.
-#include "app/first_frame_report.h"
+#include "ui/first_frame_report.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

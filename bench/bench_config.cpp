@@ -1,5 +1,5 @@
 // Time to build and serialise the engine document, per domain, for growing domain lists.
-#include "vpn/singbox_config.h"
+#include "engine/singbox_config.h"
 
 #include <QElapsedTimer>
 

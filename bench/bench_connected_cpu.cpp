@@ -5,9 +5,9 @@
 // property, and splits the CPU time by thread (the software rasteriser's threads stand for what a graphics
 // card would do). A last span shows the floor: the window emptied, drawn once a second. Prints figures;
 // asserts nothing. Usage: bench_connected_cpu [seconds per span, default 60]
-#include "app/home_page_parts.h"
-#include "app/home_screen.h"
-#include "app/kiv_app.h"
+#include "ui/home_page_parts.h"
+#include "ui/home_screen.h"
+#include "ui/kiv_app.h"
 #include "core/wait_for.h"
 #include "platform/preference_store.h"
 #include "support/fake_tray_icon.h"
@@ -15,7 +15,7 @@
 #include "support/property_spies.h"
 #include "support/standin_fixture.h"
 #include "support/standin_road.h"
-#include "theme/kiv_theme.h"
+#include "ui/theme/kiv_theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // What a profile with very many presets costs on the event loop: reading the service's answer, seeding
 // the routing choices from it, and carrying the choices over to a refreshed profile.
-#include "api/service_answer.h"
+#include "service/service_answer.h"
 #include "model/kiv_profile.h"
 #include "platform/preference_store.h"
-#include "vpn/routing_prefs.h"
+#include "engine/routing_prefs.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

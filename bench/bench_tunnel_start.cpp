@@ -8,8 +8,8 @@
 #include "support/engine_test_values.h"
 #include "support/standin_fixture.h"
 #include "support/task_failure.h"
-#include "vpn/kiv_tunnel.h"
-#include "vpn/port_guard.h"
+#include "engine/kiv_tunnel.h"
+#include "engine/port_guard.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>

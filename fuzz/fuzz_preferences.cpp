@@ -5,8 +5,8 @@
 #include "core/json_reader.h"
 #include "model/kiv_profile.h"
 #include "platform/preference_store.h"
-#include "theme/kiv_theme.h"
-#include "vpn/routing_prefs.h"
+#include "ui/theme/kiv_theme.h"
+#include "engine/routing_prefs.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // document the client writes from the profile: the document must read back as JSON with its blocks.
 #include "harness.h"
 
-#include "api/service_answer.h"
+#include "service/service_answer.h"
 #include "model/kiv_profile.h"
-#include "vpn/singbox_config.h"
+#include "engine/singbox_config.h"
 
 #include <iterator>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "cli/command.h"
 #include "cli/profile_json.h"
 #include "cli/routing_options.h"
-#include "vpn/singbox_config.h"
+#include "engine/singbox_config.h"
 
 #include <cstdio>
 

@@ -10,7 +10,7 @@
 #include "diagnostics/diagnostics_texts.h"
 #include "platform/app_paths.h"
 #include "platform/tool_runner.h"
-#include "vpn/singbox_process.h"
+#include "engine/singbox_process.h"
 
 #include <QFile>
 

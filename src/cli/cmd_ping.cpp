@@ -1,6 +1,6 @@
 // kivctl ping: the TCP connect time to each server of a profile, measured as the settings page measures
 // it. One line per server: id, title and milliseconds or "unreachable", separated by tabs.
-#include "api/latency_probe.h"
+#include "service/latency_probe.h"
 #include "cli/command.h"
 #include "cli/profile_json.h"
 #include "core/wait_for.h"

@@ -2,7 +2,7 @@
 #include "cli/profile_json.h"
 #include "core/json_text.h"
 #include "platform/preference_store.h"
-#include "vpn/routing_prefs.h"
+#include "engine/routing_prefs.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

@@ -9,7 +9,7 @@
 #include "platform/event_latch.h"
 #include "platform/termination_request.h"
 #include "platform/tool_runner.h"
-#include "vpn/kiv_tunnel.h"
+#include "engine/kiv_tunnel.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "cli/service_call.h"
 
-#include "api/service_url.h"
+#include "service/service_url.h"
 #include "cli/command.h"
 #include "core/failure.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/kiv_api.h"
+#include "service/kiv_api.h"
 
 #include <functional>
 

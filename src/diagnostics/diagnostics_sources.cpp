@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "diagnostics/diagnostics_texts.h"
-#include "vpn/singbox_process.h"
+#include "engine/singbox_process.h"
 
 #include <QFile>
 #include <QSysInfo>

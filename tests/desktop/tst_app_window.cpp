@@ -1,7 +1,7 @@
-#include "app/kiv_app.h"
+#include "ui/kiv_app.h"
 #include "desktop/app_window.h"
 #include "platform/preference_store.h"
-#include "theme/kiv_theme.h"
+#include "ui/theme/kiv_theme.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>

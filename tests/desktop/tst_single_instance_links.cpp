@@ -1,4 +1,4 @@
-#include "app/app_options.h"
+#include "ui/app_options.h"
 #include "core/wait_for.h"
 #include "desktop/single_instance_links.h"
 

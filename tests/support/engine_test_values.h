@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/kiv_profile.h"
-#include "vpn/singbox_process.h"
+#include "engine/singbox_process.h"
 
 // Values shared by the tests and benchmarks that start the stand-in engine.
 namespace test {

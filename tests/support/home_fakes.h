@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/home_page_state.h"
-#include "app/home_page_ui.h"
-#include "app/home_seams.h"
-#include "app/memory_secret_store.h"
+#include "ui/home_page_state.h"
+#include "ui/home_page_ui.h"
+#include "ui/home_seams.h"
+#include "ui/memory_secret_store.h"
 #include "core/completion_latch.h"
 
 #include <QList>

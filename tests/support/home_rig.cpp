@@ -1,6 +1,6 @@
 #include "home_rig.h"
 
-#include "app/home_tray.h"
+#include "ui/home_tray.h"
 #include "model/vpn_ui_state.h"
 #include "view_changes.h"
 

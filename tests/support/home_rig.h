@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/home_page_state.h"
+#include "ui/home_page_state.h"
 #include "fake_app_window.h"
 #include "fake_tray_icon.h"
 #include "home_fakes.h"

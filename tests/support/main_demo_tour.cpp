@@ -2,13 +2,13 @@
 // demo folder KIV_DEMO names (scripts/run.sh --demo lays it out), it opens the client's window and main
 // screen on their real parts, adds the key through the key dialog, connects, opens the settings and
 // disconnects, rendering the screens on the way to OUTDIR/demo-<screen>.png and printing each path.
-#include "app/demo_run.h"
-#include "app/home_screen.h"
-#include "app/kiv_app.h"
+#include "ui/demo_run.h"
+#include "ui/home_screen.h"
+#include "ui/kiv_app.h"
 #include "core/wait_for.h"
 #include "fake_tray_icon.h"
 #include "platform/preference_store.h"
-#include "theme/kiv_theme.h"
+#include "ui/theme/kiv_theme.h"
 #include "window_items.h"
 
 #include <QApplication>

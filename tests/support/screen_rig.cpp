@@ -3,7 +3,7 @@
 #include "core/wait_for.h"
 #include "fake_tray_icon.h"
 #include "home_rig.h"
-#include "vpn/routing_prefs.h"
+#include "engine/routing_prefs.h"
 #include "window_items.h"
 
 #include <QQuickItem>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/home_screen.h"
-#include "app/kiv_app.h"
+#include "ui/home_screen.h"
+#include "ui/kiv_app.h"
 #include "home_fakes.h"
 #include "home_rig.h"
 #include "platform/preference_store.h"
-#include "theme/kiv_theme.h"
+#include "ui/theme/kiv_theme.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "settings_rig.h"
 
-#include "app/domain_group_editor_state.h"
+#include "ui/domain_group_editor_state.h"
 #include "core/spawn.h"
 
 SettingsRig::SettingsRig() : prefs(dir.filePath(QStringLiteral("prefs.json"))), theme(prefs) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/diagnostics_page_state.h"
-#include "app/settings_page_state.h"
+#include "ui/diagnostics_page_state.h"
+#include "ui/settings_page_state.h"
 #include "core/spawn.h"
 #include "home_fakes.h"
 #include "platform/preference_store.h"
-#include "theme/kiv_theme.h"
+#include "ui/theme/kiv_theme.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/home_page_parts.h"
-#include "app/home_page_state.h"
+#include "ui/home_page_parts.h"
+#include "ui/home_page_state.h"
 #include "fake_app_window.h"
 #include "platform/preference_store.h"
 #include "standin_fixture.h"

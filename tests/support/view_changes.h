@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/home_page_state.h"
+#include "ui/home_page_state.h"
 
 #include <QObject>
 

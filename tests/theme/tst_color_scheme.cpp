@@ -1,7 +1,7 @@
 #include "platform/preference_store.h"
-#include "theme/color_scheme.h"
-#include "theme/kiv_palette.h"
-#include "theme/kiv_theme.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/kiv_palette.h"
+#include "ui/theme/kiv_theme.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

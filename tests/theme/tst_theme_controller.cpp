@@ -1,5 +1,5 @@
 #include "platform/preference_store.h"
-#include "theme/kiv_theme.h"
+#include "ui/theme/kiv_theme.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

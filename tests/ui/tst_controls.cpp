@@ -1,10 +1,10 @@
-#include "app/kiv_module.h"
-#include "app/svg_icon_provider.h"
+#include "ui/kiv_module.h"
+#include "ui/svg_icon_provider.h"
 #include "model/vpn_ui_state.h"
 #include "platform/preference_store.h"
-#include "theme/color_scheme.h"
-#include "theme/kiv_palette.h"
-#include "theme/kiv_theme.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/kiv_palette.h"
+#include "ui/theme/kiv_theme.h"
 
 #include <QAccessible>
 #include <QImage>

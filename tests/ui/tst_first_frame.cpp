@@ -1,6 +1,6 @@
 // Start-up work that waits for the window's first frame: it runs once, after a frame where there is one,
 // at once where no frame will come, and not at all once its owner is gone.
-#include "app/first_frame.h"
+#include "ui/first_frame.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // The main screen as the user meets it: the real window and dialogs over the controller on fakes.
-#include "app/home_screen.h"
-#include "app/kiv_app.h"
+#include "ui/home_screen.h"
+#include "ui/kiv_app.h"
 #include "core/spawn.h"
 #include "core/wait_for.h"
 #include "desktop/app_window.h"
@@ -10,8 +10,8 @@
 #include "support/home_rig.h"
 #include "support/qr_images.h"
 #include "support/screen_rig.h"
-#include "theme/color_scheme.h"
-#include "theme/kiv_theme.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/kiv_theme.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
-#include "app/domain_group_editor_state.h"
-#include "app/kiv_module.h"
-#include "app/settings_page_state.h"
+#include "ui/domain_group_editor_state.h"
+#include "ui/kiv_module.h"
+#include "ui/settings_page_state.h"
 #include "support/settings_rig.h"
-#include "theme/kiv_palette.h"
+#include "ui/theme/kiv_palette.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,3 +1,0 @@
-#include "api/service_log.h"
-
-Q_LOGGING_CATEGORY(lcService, "kiv.service")

@@ -1,0 +1,3 @@
+#include "ui/interface_log.h"
+
+Q_LOGGING_CATEGORY(lcUi, "kiv.ui")

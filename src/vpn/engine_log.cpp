@@ -1,3 +1,0 @@
-#include "vpn/engine_log.h"
-
-Q_LOGGING_CATEGORY(lcEngine, "kiv.engine")

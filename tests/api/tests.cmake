@@ -1,5 +1,0 @@
-# Deeply nested documents again on the stack a Windows main thread has: 1 MiB.
-add_test(NAME api_deep_json_small_stack
-  COMMAND sh -c "ulimit -s 1024 && exec \"$0\"" $<TARGET_FILE:api_deep_json>)
-set_tests_properties(api_deep_json_small_stack PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

@@ -1,0 +1,11 @@
+# Engine tests run the stand-in engine and tools; those that bind the fixed ports 2080/9090 never overlap.
+foreach(engine_test engine_port_guard engine_singbox_process engine_system_proxy engine_kiv_tunnel engine_linux_engine_host_posix)
+  if(TARGET ${engine_test})
+    add_dependencies(${engine_test} standin_engine standin_tool)
+  endif()
+endforeach()
+foreach(port_test engine_port_guard engine_singbox_process engine_kiv_tunnel engine_linux_engine_host_posix)
+  if(TARGET ${port_test})
+    set_tests_properties(${port_test} PROPERTIES RESOURCE_LOCK engine_ports)
+  endif()
+endforeach()
