@@ -1,6 +1,7 @@
 // kivctl: the command-line companion of Kiv, for support and power users.
 #include "cli/cli_log.h"
 #include "cli/command.h"
+#include "platform/environment_overrides.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,12 +10,17 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // Before the toolkit reads its plugin paths and a command reads the service address or the tools.
+    const QStringList droppedOverrides = dropEnvironmentOverrides();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kiv"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kiv"));
     // The client's log goes to stderr here, warnings only: a command's own output is what it reports.
     // QT_LOGGING_RULES (for example "kiv.*=true") brings the rest back.
     QLoggingCategory::setFilterRules(QStringLiteral("kiv.*.debug=false\nkiv.*.info=false"));
+    if (!droppedOverrides.isEmpty())
+        qCWarning(lcCli).noquote() << "running elevated: ignored"
+                                   << droppedOverrides.join(QStringLiteral(", "));
 
     // Everything from the command's name on belongs to the command.
     QCommandLineParser parser;

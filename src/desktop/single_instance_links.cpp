@@ -20,16 +20,8 @@ constexpr char exitRequest[] = "exit";
 constexpr char tokenFile[] = "instance-token";
 } // namespace
 
-std::optional<QUrl> SingleInstanceLinks::linkInArguments(const QStringList& arguments) {
-    for (const QString& argument : arguments)
-        if (argument.startsWith(QLatin1String("kiv:"), Qt::CaseInsensitive))
-            return QUrl(argument);
-    return std::nullopt;
-}
-
 std::unique_ptr<SingleInstanceLinks> SingleInstanceLinks::claim(const QString& socketName,
-                                                                const QStringList& arguments) {
-    const std::optional<QUrl> link = linkInArguments(arguments);
+                                                                std::optional<QUrl> link) {
     QLocalSocket running;
     running.connectToServer(socketName);
     if (running.waitForConnected(connectLimitMs)) {

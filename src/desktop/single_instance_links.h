@@ -4,7 +4,6 @@
 
 #include <QLocalServer>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -18,12 +17,8 @@
 class SingleInstanceLinks : public DeepLinkSource {
     Q_OBJECT
 public:
-    // The kiv link among a command line's arguments, if any.
-    static std::optional<QUrl> linkInArguments(const QStringList& arguments);
-
     // Becomes the running instance, or, when one already runs, hands it the link (if any) and answers null.
-    static std::unique_ptr<SingleInstanceLinks> claim(const QString& socketName,
-                                                      const QStringList& arguments);
+    static std::unique_ptr<SingleInstanceLinks> claim(const QString& socketName, std::optional<QUrl> link);
 
     // Asks the running instance to exit and waits, at most `limit`, until it has ended. False when none
     // runs.

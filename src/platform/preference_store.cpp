@@ -22,7 +22,9 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-void writeAtomically(const QString& path, const QByteArray& document) {
+} // namespace
+
+void PreferenceStore::writeAtomically(const QString& path, const QByteArray& document) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
@@ -30,10 +32,9 @@ void writeAtomically(const QString& path, const QByteArray& document) {
             QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
 }
 
-} // namespace
-
 PreferenceStore::PreferenceStore(QString filePath, Writer writer)
-    : m_filePath(std::move(filePath)), m_writer(writer ? std::move(writer) : Writer(writeAtomically)) {
+    : m_filePath(std::move(filePath)),
+      m_writer(writer ? std::move(writer) : Writer(&PreferenceStore::writeAtomically)) {
     load();
 }
 
@@ -157,5 +158,12 @@ void PreferenceStore::changed() {
 
 void PreferenceStore::persist() const {
     const std::string document = m_values.dump(4, ' ', false, Json::error_handler_t::replace);
-    m_writer(m_filePath, QByteArray::fromStdString(document + '\n'));
+    try {
+        m_writer(m_filePath, QByteArray::fromStdString(document + '\n'));
+    } catch (const std::exception& failure) {
+        const QString reason = QString::fromUtf8(failure.what());
+        qCWarning(lcPreferences).noquote() << "preferences not saved:" << reason;
+        if (m_onWriteFailed)
+            m_onWriteFailed(reason);
+    }
 }

@@ -15,14 +15,23 @@
 // previous file whole; changes made together in one batch() reach the file in one write. A file that
 // cannot be read as a JSON object is moved aside (kept under a new name) and the store starts empty.
 //
+// A write that fails (a full disk, a file made read-only) throws nowhere: the change stays in effect for
+// this run, reaches the file with the next write that succeeds, and the failure goes to the listener.
+//
 // A file written by an older version, edited by hand or damaged may hold a value of another type than a
 // reader expects: such a value reads as absent (and is logged), the rest of the file keeps its values.
 class PreferenceStore {
 public:
     // Puts the whole document in place of the file, atomically; throws std::runtime_error when it cannot.
     using Writer = std::function<void(const QString& path, const QByteArray& document)>;
+    // Told why a write failed.
+    using WriteFailureListener = std::function<void(const QString& reason)>;
 
     explicit PreferenceStore(QString filePath, Writer writer = {});
+
+    // The writer a store has unless it is given another one.
+    static void writeAtomically(const QString& path, const QByteArray& document);
+    void setWriteFailureListener(WriteFailureListener listener) { m_onWriteFailed = std::move(listener); }
 
     QString filePath() const { return m_filePath; }
     // Where an unparsable file was moved at load; empty when nothing was moved.
@@ -52,6 +61,7 @@ private:
 
     QString m_filePath;
     Writer m_writer;
+    WriteFailureListener m_onWriteFailed;
     QString m_movedAsidePath;
     nlohmann::json m_values = nlohmann::json::object();
     int m_batchDepth = 0;

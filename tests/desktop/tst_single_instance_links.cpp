@@ -1,11 +1,9 @@
-#include "ui/app_options.h"
 #include "core/wait_for.h"
 #include "desktop/single_instance_links.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,26 +20,9 @@ class SingleInstanceLinksTest : public QObject {
     }
 
 private Q_SLOTS:
-    void linkInArguments_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << QStringList{"kiv.exe"} << QString();
-        QTest::newRow("a link") << QStringList{"kiv.exe", "kiv://AB12CD34"} << "kiv://AB12CD34";
-        QTest::newRow("upper-case scheme")
-            << QStringList{"kiv.exe", "KIV:?code=ab12-cd34"} << "KIV:?code=ab12-cd34";
-        QTest::newRow("another scheme") << QStringList{"kiv.exe", "https://x.example/AB12CD34"} << QString();
-    }
-
-    void linkInArguments() {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, expected);
-        const std::optional<QUrl> link = SingleInstanceLinks::linkInArguments(arguments);
-        QCOMPARE(link.value_or(QUrl()), expected.isEmpty() ? QUrl() : QUrl(expected));
-    }
-
     void secondStartHandsItsLinkToTheFirst() {
         const QString name = uniqueName();
-        auto first = SingleInstanceLinks::claim(name, {"kiv", "kiv://FIRST234"});
+        auto first = SingleInstanceLinks::claim(name, QUrl(QStringLiteral("kiv://FIRST234")));
         QVERIFY(first);
         QCOMPARE(waitForTask(first->initialLink()), QUrl(QStringLiteral("kiv://FIRST234")));
         // Asking again gives the same link, not one taken by the first answer.
@@ -51,9 +32,8 @@ private Q_SLOTS:
         // The second start runs in its own process in life; here the first one's socket must serve it
         // while the second waits, so it runs off the test's thread.
         std::unique_ptr<SingleInstanceLinks> second;
-        QThread* thread = QThread::create([&] {
-            second = SingleInstanceLinks::claim(name, {"kiv", "kiv://SECOND23"});
-        });
+        QThread* thread = QThread::create(
+            [&] { second = SingleInstanceLinks::claim(name, QUrl(QStringLiteral("kiv://SECOND23"))); });
         thread->start();
         QTRY_COMPARE(arrived.count(), 1);
         QVERIFY(thread->wait(5000));
@@ -64,7 +44,7 @@ private Q_SLOTS:
 
     void foreignDataIsIgnored() {
         const QString name = uniqueName();
-        auto first = SingleInstanceLinks::claim(name, {"kiv"});
+        auto first = SingleInstanceLinks::claim(name, std::nullopt);
         QVERIFY(first);
         QSignalSpy arrived(first.get(), &DeepLinkSource::linkArrived);
         QLocalSocket other;
@@ -78,17 +58,17 @@ private Q_SLOTS:
     // After "Выйти" the ending client lets go of the name at once: the next start becomes the client.
     void aReleasedNameCanBeClaimedAgain() {
         const QString name = uniqueName();
-        auto first = SingleInstanceLinks::claim(name, {"kiv"});
+        auto first = SingleInstanceLinks::claim(name, std::nullopt);
         QVERIFY(first);
         first->release();
-        auto next = SingleInstanceLinks::claim(name, {"kiv", "kiv://NEXT2345"});
+        auto next = SingleInstanceLinks::claim(name, QUrl(QStringLiteral("kiv://NEXT2345")));
         QVERIFY(next);
         QCOMPARE(waitForTask(next->initialLink()), QUrl(QStringLiteral("kiv://NEXT2345")));
     }
 
     void exitRequestWaitsUntilTheRunningClientHasEnded() {
         const QString name = uniqueName();
-        auto running = SingleInstanceLinks::claim(name, {"kiv"});
+        auto running = SingleInstanceLinks::claim(name, std::nullopt);
         QVERIFY(running);
         QSignalSpy asked(running.get(), &DeepLinkSource::exitRequested);
         QVERIFY(!running->exitWasRequested());
@@ -130,20 +110,6 @@ private Q_SLOTS:
                  QFileDevice::Permissions());
         QTemporaryDir other;
         QVERIFY(userSecretToken(other.path()) != token);
-    }
-
-    // The system substitutes the link into the registered command as it stands; a link that closes the
-    // quotes must still not become an option of the client.
-    void aCraftedLinkNeverBecomesAnOption() {
-        const QString command = kivSchemeCommand(QStringLiteral("/opt/Kiv/kiv"));
-        QCOMPARE(command, QStringLiteral("\"/opt/Kiv/kiv\" -- \"%1\""));
-        const QString crafted = QStringLiteral("kiv://AB12CD34\" --screenshot \"/tmp/evil.png");
-        const QStringList arguments = QProcess::splitCommand(command.arg(crafted));
-        QCommandLineParser parser;
-        AppOptions::describe(parser);
-        QVERIFY(parser.parse(arguments));
-        QVERIFY(!AppOptions::read(parser).screenshot);
-        QVERIFY(SingleInstanceLinks::linkInArguments(parser.positionalArguments()));
     }
 };
 

@@ -106,6 +106,33 @@ private Q_SLOTS:
         QVERIFY(!store.contains(QStringLiteral("added")));
     }
 
+    // A full disk or a read-only file must not end the client: the change holds for the run, the listener
+    // hears why it was not saved, and the next write that succeeds carries it to the file.
+    void aFailedWriteThrowsNowhereAndKeepsTheChangeForTheNextWrite() {
+        QTemporaryDir dir;
+        bool failing = true;
+        QList<QByteArray> written;
+        PreferenceStore store(dir.filePath(QStringLiteral("preferences.json")),
+                              [&](const QString&, const QByteArray& document) {
+                                  if (failing)
+                                      throw std::runtime_error("disk full");
+                                  written << document;
+                              });
+        QStringList reasons;
+        store.setWriteFailureListener([&](const QString& reason) { reasons << reason; });
+        store.setText(QStringLiteral("theme"), QStringLiteral("dark"));
+        store.batch([&] { store.setBool(QStringLiteral("connect_at_start"), true); });
+        QCOMPARE(reasons, QStringList({QStringLiteral("disk full"), QStringLiteral("disk full")}));
+        QCOMPARE(store.text(QStringLiteral("theme")), QStringLiteral("dark"));
+
+        failing = false;
+        store.setText(QStringLiteral("close_action"), QStringLiteral("hide"));
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written[0].contains("\"theme\": \"dark\""));
+        QVERIFY(written[0].contains("\"connect_at_start\": true"));
+        QCOMPARE(reasons.size(), 2);
+    }
+
     void aWriteReplacesTheFileInsteadOfRewritingIt() {
         // A reader holding the old file still sees it whole: the new content arrived as a new file,
         // so a crash mid-write could never have left a half-written one.

@@ -1,7 +1,7 @@
-#include "ui/home_page_state.h"
 #include "core/wait_for.h"
 #include "desktop/kiv_tray.h"
 #include "support/home_rig.h"
+#include "ui/home_page_state.h"
 #include "ui/theme/kiv_theme.h"
 
 #include <nlohmann/json.hpp>
@@ -95,6 +95,57 @@ private Q_SLOTS:
         for (const auto& [name, stored] : before.items())
             if (name != key.toStdString())
                 QVERIFY2(after.value(name, Json()) == stored, name.c_str());
+    }
+
+    // A preference file that cannot be written (a full disk, a file made read-only) ends start-up all the
+    // same, and a setting changed from the screens shows a message bar and changes nothing else: the
+    // client goes on, the tunnel with it.
+    void aPreferenceFileThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("start-up, adopting the stored key's profile") << "start-up";
+        QTest::newRow("the theme chosen") << "theme";
+        QTest::newRow("the connect at start switch") << "connect at start";
+        QTest::newRow("the close dialog's remembered answer") << "close";
+    }
+    void aPreferenceFileThatCannotBeWritten() {
+        QFETCH(QString, when);
+        HomeRig rig({HomeRig::shortTiming(), true, true, false, R"({"access_code": "AAAA1111"})"});
+        rig.service->profiles.insert(code, HomeRig::profile(code));
+        rig.secrets->available = false; // the key lives in the preference file
+        KivThemeController theme(rig.prefs);
+        theme.load();
+        const bool atStartUp = when == QLatin1String("start-up");
+        rig.failPreferenceWrites = atStartUp;
+        rig.start();
+        QVERIFY(!rig.home->booting());
+        QVERIFY(rig.home->hasProfile());
+        // Start-up saves the device id and the profile's server choice; the user hears that it could not.
+        QCOMPARE(!rig.messages.isEmpty(), atStartUp);
+        rig.home->pressPower();
+        QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
+
+        rig.failPreferenceWrites = true;
+        if (!atStartUp)
+            rig.messages.clear();
+        if (when == QLatin1String("theme")) {
+            theme.setPreference(Theme::Preference::Dark);
+            QCOMPARE(theme.preference(), Theme::Preference::Dark);
+        } else if (when == QLatin1String("connect at start")) {
+            rig.home->openSettings();
+            QTRY_VERIFY(rig.ui.settings);
+            rig.ui.settings->onConnectAtStartChanged(true);
+            rig.ui.settingsOpen->open();
+        } else if (when == QLatin1String("close")) {
+            rig.ui.closeAnswers.push_back(CloseAnswer{CloseAction::Hide, true});
+            waitForTask(rig.home->onCloseRequest());
+            QCOMPARE(rig.window.calls, QStringList{"hide"});
+        }
+        QTRY_VERIFY(!rig.messages.isEmpty());
+        QVERIFY2(rig.messages.last().startsWith(QStringLiteral("Не удалось сохранить настройки")),
+                 qPrintable(rig.messages.last()));
+        QCOMPARE(rig.home->state(), VpnUiState::Connected);
+        QVERIFY(rig.tunnel->running);
+        QCOMPARE(rig.quits, 0);
     }
 };
 

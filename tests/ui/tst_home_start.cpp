@@ -1,7 +1,7 @@
-#include "ui/home_page_state.h"
 #include "core/wait_for.h"
 #include "platform/preference_store.h"
 #include "support/home_rig.h"
+#include "ui/home_page_state.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +49,47 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(rig.home->state(), state);
         QCOMPARE(rig.tunnel->starts.size(), state == VpnUiState::Connected ? 1 : 0);
+    }
+
+    // A start-up link and the connect asked for at start lead to one tunnel start at most: the link is
+    // taken first, and the connect at start presses the power button only while nothing runs (pressed
+    // while connecting, it would cancel the link's connect).
+    void aStartUpLinkAndConnectAtStart_data() {
+        QTest::addColumn<QString>("link"); // "same", "other" (declined), or "none"
+        QTest::addColumn<bool>("connectAtStart");
+        QTest::addColumn<int>("starts");
+        for (const bool on : {true, false}) {
+            const char* const atStart = on ? ", connect at start" : "";
+            QTest::addRow("the key in use%s", atStart) << "same" << on << 1;
+            QTest::addRow("another key, declined%s", atStart) << "other" << on << (on ? 1 : 0);
+            QTest::addRow("no link%s", atStart) << "none" << on << (on ? 1 : 0);
+        }
+    }
+    void aStartUpLinkAndConnectAtStart() {
+        QFETCH(QString, link);
+        QFETCH(bool, connectAtStart);
+        QFETCH(int, starts);
+        const QString other = QStringLiteral("BBBB2222");
+        HomeRig::Options options;
+        options.preferences = connectAtStart ? QByteArray(R"({"connect_at_start": true})") : QByteArray();
+        HomeRig rig(options);
+        rig.service->profiles.insert(code, HomeRig::profile(code));
+        rig.service->profiles.insert(other, HomeRig::profile(other));
+        rig.service->keys.insert(other,
+                                 KeyInfo{other, QStringLiteral("Другой ключ"), QStringLiteral("active")});
+        rig.storeKey(code);
+        if (link != QLatin1String("none"))
+            rig.links.startLink =
+                QUrl(QStringLiteral("kiv://") + (link == QLatin1String("same") ? code : other));
+        rig.start();
+        if (starts > 0)
+            QTRY_COMPARE(rig.home->state(), VpnUiState::Connected);
+        QTest::qWait(100);
+        QCOMPARE(rig.tunnel->starts.size(), starts);
+        QCOMPARE(rig.home->state(), starts > 0 ? VpnUiState::Connected : VpnUiState::Idle);
+        QCOMPARE(rig.home->profile()->code, code);
+        for (const QString& view : std::as_const(rig.views))
+            QVERIFY2(!view.contains(QStringLiteral("Отменено")), qPrintable(view));
     }
 
     void theSignInEntryFollowsTheSwitchAtStart_data() {

@@ -1,0 +1,5 @@
+#include "platform/elevation.h"
+
+bool runsElevated() {
+    return false;
+}
