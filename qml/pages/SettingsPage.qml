@@ -289,6 +289,18 @@ Page {
                     onToggled: page.pageState.setConnectAtStart(checked)
                 }
             }
+            PageListRow {
+                objectName: "recoverConnectionRow"
+                iconSource: "image://icons/refresh"
+                title: "Восстанавливать соединение"
+                subtitle: "После сбоя, сна и смены сети"
+                onClicked: page.pageState.setRecoverConnection(!page.pageState.recoverConnection)
+                Switch {
+                    objectName: "recoverConnectionSwitch"
+                    checked: page.pageState.recoverConnection
+                    onToggled: page.pageState.setRecoverConnection(checked)
+                }
+            }
 
             SectionDivider {
                 visible: page.pageState.diagnosticsOffered

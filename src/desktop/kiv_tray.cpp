@@ -116,13 +116,18 @@ QCoro::Task<> KivTrayController::destroy() {
     m_initialized = false;
 }
 
+void KivTrayController::showNotification(const QString& title, const QString& text) {
+    if (m_initialized)
+        m_tray.showNotification(title, text);
+}
+
 QCoro::Task<> KivTrayController::applyIcon(bool force) {
     auto previous = std::exchange(m_iconChain, std::make_shared<CompletionLatch>());
     return queuedIconStep(std::move(previous), m_iconChain, force);
 }
 
 QCoro::Task<> KivTrayController::queuedIconStep(std::shared_ptr<CompletionLatch> previous,
-                                                 std::shared_ptr<CompletionLatch> done, bool force) {
+                                                std::shared_ptr<CompletionLatch> done, bool force) {
     // The previous step's failure belongs to its own caller; here only its end matters.
     co_await previous->wait();
     std::exception_ptr failure;

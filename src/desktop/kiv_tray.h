@@ -54,6 +54,7 @@ public:
     // after a quiet spell.
     QCoro::Task<> refreshMenu(bool force = false);
     QCoro::Task<> destroy();
+    void showNotification(const QString& title, const QString& text);
 
     // Key of the menu last handed to the tray.
     std::optional<QString> menuKey() const { return m_menuKey; }
@@ -65,7 +66,7 @@ public:
 private:
     QCoro::Task<> applyIcon(bool force);
     QCoro::Task<> queuedIconStep(std::shared_ptr<CompletionLatch> previous,
-                                  std::shared_ptr<CompletionLatch> done, bool force);
+                                 std::shared_ptr<CompletionLatch> done, bool force);
     QCoro::Task<> iconStep(bool force);
     QCoro::Task<> applyMenu();
     QCoro::Task<> showContextMenu();

@@ -99,3 +99,8 @@ QCoro::Task<> SystemTrayIcon::destroy() {
     }
     co_return;
 }
+
+void SystemTrayIcon::showNotification(const QString& title, const QString& text) {
+    if (m_icon && m_icon->isVisible())
+        m_icon->showMessage(title, text, QSystemTrayIcon::Information);
+}

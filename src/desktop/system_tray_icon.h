@@ -24,6 +24,7 @@ public:
     QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override;
     QCoro::Task<> popUpContextMenu() override;
     QCoro::Task<> destroy() override;
+    void showNotification(const QString& title, const QString& text) override;
 
     // The menu as handed to the desktop; none once destroyed.
     QMenu* menu() const { return m_menu; }

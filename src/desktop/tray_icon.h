@@ -49,6 +49,8 @@ public:
     virtual QCoro::Task<> popUpContextMenu() = 0;
     // Removes the icon for good.
     virtual QCoro::Task<> destroy() = 0;
+    // A notification of the system's, from the icon.
+    virtual void showNotification(const QString& title, const QString& text) = 0;
 
     void subscribe(TrayListener* listener);
     void unsubscribe(TrayListener* listener);

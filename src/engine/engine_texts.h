@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the engine, its port guard and the tunnel report to the user.
 namespace texts::engine {
@@ -38,6 +39,16 @@ inline QString portTaken(int port, const QString& process, qint64 pid) {
 }
 inline QString portStillTaken(int port, const QString& listeners) {
     return QStringLiteral("Порт %1 всё ещё занят после kill: %2").arg(QString::number(port), listeners);
+}
+
+// A live session that stopped: why, while it is being brought back.
+inline const QString serverSilent = QStringLiteral("Сервер не отвечает");
+inline const QString waitingForNetwork = QStringLiteral("Нет сети — жду подключения");
+// The engine ended by itself; the last line of its output follows when it said anything.
+inline QString engineEnded(const QString& output) {
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString ended = QStringLiteral("sing-box остановился");
+    return lines.isEmpty() ? ended : ended + QStringLiteral(": ") + lines.last().trimmed();
 }
 
 // The group the old settings' own always-through-VPN domains move into.

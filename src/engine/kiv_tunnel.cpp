@@ -1,10 +1,10 @@
 #include "engine/kiv_tunnel.h"
 
 #include "core/failure.h"
-#include "platform/log_mask.h"
 #include "engine/engine_log.h"
 #include "engine/engine_texts.h"
 #include "engine/singbox_config.h"
+#include "platform/log_mask.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +62,18 @@ QCoro::Task<QString> KivTunnel::writeDesktopConfig(QStringList domains, KivEndpo
 
 QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
                                OrderedStringSet presets) {
+    return startEngine(std::move(domains), std::move(endpoint), mode, std::move(presets), true);
+}
+
+QCoro::Task<> KivTunnel::restartOnce(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                                     OrderedStringSet presets) {
+    if (process.isRunning())
+        co_await stop(false);
+    co_await startEngine(std::move(domains), std::move(endpoint), mode, std::move(presets), false);
+}
+
+QCoro::Task<> KivTunnel::startEngine(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                                     OrderedStringSet presets, bool retry) {
     qCInfo(lcEngine).noquote() << "tunnel start:" << proxyModeName(mode) << "mode," << domains.size()
                                << "domains," << presets.size() << "presets,"
                                << (process.isRunning() ? "engine held" : "new engine");
@@ -80,7 +92,7 @@ QCoro::Task<> KivTunnel::start(QStringList domains, KivEndpoint endpoint, ProxyM
     process.onExit = onEngineExit;
     std::exception_ptr failure;
     try {
-        co_await process.start(file);
+        co_await process.start(file, retry);
         qCInfo(lcEngine) << "tunnel up";
         co_return;
     } catch (...) {

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "core/ordered_set.h"
+#include "engine/health_probe.h"
+#include "engine/singbox_process.h"
 #include "model/kiv_profile.h"
 #include "model/proxy_mode.h"
 #include "platform/app_paths.h"
 #include "platform/tool_runner.h"
-#include "engine/singbox_process.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -24,6 +25,12 @@ public:
     // Completes when the engine is up; throws a failure meant for the user. With an engine already held
     // the document is rewritten and the engine kept as it is.
     QCoro::Task<> start(QStringList domains, KivEndpoint endpoint, ProxyMode mode, OrderedStringSet presets);
+    // Takes a held engine down and starts it once on the endpoint, with no second attempt: a recovery's
+    // own waits between its restarts give a busy adapter its time.
+    QCoro::Task<> restartOnce(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                              OrderedStringSet presets);
+    // The engine's delay test through the running tunnel.
+    QCoro::Task<bool> probeHealth(const HealthProbe& probe) const { return probe.run(m_controlSecret); }
     // Resets the system proxy (its failure is ignored), then stops the engine. An engine ending because of
     // this never reaches onEngineExit.
     QCoro::Task<> stop(bool settle = true);
@@ -43,6 +50,8 @@ public:
     std::function<void()> onEngineExit;
 
 private:
+    QCoro::Task<> startEngine(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                              OrderedStringSet presets, bool retry);
     QString documentPath() const;
     static bool looksLikeTunPermissionError(const std::exception_ptr& failure, const QString& log);
 

@@ -1,6 +1,7 @@
 #include "engine/singbox_config.h"
 
 #include "core/json_text.h"
+#include "engine/control_api.h"
 #include "model/discord_routes.h"
 #include "model/domain_normalize.h"
 #include "model/telegram_routes.h"
@@ -132,7 +133,7 @@ Json SingboxConfigBuilder::outbounds(const KivEndpoint& endpoint, const QString&
 }
 
 Json SingboxConfigBuilder::route(const QStringList& domains, ProxyMode mode, bool wantTelegram,
-                                  bool wantDiscord, const QString& serviceHost) {
+                                 bool wantDiscord, const QString& serviceHost) {
     const bool whitelist = mode == ProxyMode::Whitelist;
     Json rules = Json::array();
     rules.push_back(domainRule(serviceHost, "direct"));
@@ -166,7 +167,7 @@ Json SingboxConfigBuilder::route(const QStringList& domains, ProxyMode mode, boo
 }
 
 Json SingboxConfigBuilder::clashApi(const QString& controlSecret) {
-    Json api = {{"external_controller", "127.0.0.1:9090"}};
+    Json api = {{"external_controller", utf8(controlApi::address)}};
     // Without a secret any local program or web page could read and steer the engine.
     if (!controlSecret.isEmpty())
         api["secret"] = utf8(controlSecret);
@@ -183,11 +184,11 @@ bool SingboxConfigBuilder::isIp(const QString& text) {
 }
 
 bool SingboxConfigBuilder::wantTelegram(const QStringList& domains, ProxyMode mode,
-                                         const OrderedStringSet& presets) {
+                                        const OrderedStringSet& presets) {
     return TelegramRoutes::neededFor(domains, presets) == (mode == ProxyMode::Whitelist);
 }
 
 bool SingboxConfigBuilder::wantDiscord(const QStringList& domains, ProxyMode mode,
-                                        const OrderedStringSet& presets) {
+                                       const OrderedStringSet& presets) {
     return DiscordRoutes::neededFor(domains, presets) == (mode == ProxyMode::Whitelist);
 }

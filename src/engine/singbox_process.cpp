@@ -1,9 +1,9 @@
 #include "engine/singbox_process.h"
 
-#include "platform/engine_process.h"
-#include "platform/tcp_probe.h"
 #include "engine/engine_log.h"
 #include "engine/engine_texts.h"
+#include "platform/engine_process.h"
+#include "platform/tcp_probe.h"
 
 #include <QCoroTimer>
 #include <QFileInfo>
@@ -87,7 +87,7 @@ QCoro::Task<bool> SingboxProcess::supportsTunDnsMode() {
     co_return installed->major > 1 || (installed->major == 1 && installed->minor >= 14);
 }
 
-QCoro::Task<> SingboxProcess::start(QString configPath) {
+QCoro::Task<> SingboxProcess::start(QString configPath, bool retry) {
     if (m_process)
         co_return;
     std::exception_ptr firstFailure;
@@ -99,7 +99,7 @@ QCoro::Task<> SingboxProcess::start(QString configPath) {
     }
     // Only an engine that was launched and failed is worth a second try after a sweep.
     const FailureKind kind = failureKind(firstFailure);
-    if (kind != FailureKind::TunnelBusy && kind != FailureKind::EngineDidNotStart)
+    if (!retry || (kind != FailureKind::TunnelBusy && kind != FailureKind::EngineDidNotStart))
         std::rethrow_exception(firstFailure);
     qCInfo(lcEngine).noquote() << QStringLiteral(
                                       "first start failed (%1); ending every engine and trying once more")

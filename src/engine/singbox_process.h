@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/failure.h"
-#include "platform/app_paths.h"
-#include "platform/tool_runner.h"
 #include "engine/engine_host.h"
 #include "engine/port_guard.h"
 #include "engine/singbox_version.h"
 #include "engine/tool_limits.h"
+#include "platform/app_paths.h"
+#include "platform/tool_runner.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -56,7 +56,9 @@ public:
     SingboxProcess& operator=(const SingboxProcess&) = delete;
 
     // Completes when the engine is up, or at once when an engine is held; throws a failure for the user.
-    QCoro::Task<> start(QString configPath);
+    // An engine that was launched and failed is tried once more after a sweep, unless `retry` is false
+    // (a caller with waits of its own between starts).
+    QCoro::Task<> start(QString configPath, bool retry = true);
     // Completes when the engine is gone; fails only when the host cannot tell which engines run.
     QCoro::Task<> stop(bool settle = true);
     // Kills a held engine directly and forgets it; its ending never reaches onExit.

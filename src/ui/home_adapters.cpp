@@ -1,11 +1,11 @@
 #include "ui/home_adapters.h"
 
-#include "service/kiv_api.h"
-#include "service/kiv_presence.h"
 #include "diagnostics/diagnostics_sources.h"
+#include "engine/kiv_tunnel.h"
 #include "platform/log_mask.h"
 #include "platform/tool_runner.h"
-#include "engine/kiv_tunnel.h"
+#include "service/kiv_api.h"
+#include "service/kiv_presence.h"
 
 namespace {
 
@@ -36,6 +36,15 @@ QCoro::Task<> KivTunnelAdapter::start(QStringList domains, KivEndpoint endpoint,
 
 QCoro::Task<> KivTunnelAdapter::stop(bool settle) {
     return m_tunnel->stop(settle);
+}
+
+QCoro::Task<> KivTunnelAdapter::restartOnce(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                                            OrderedStringSet presets) {
+    return m_tunnel->restartOnce(std::move(domains), std::move(endpoint), mode, std::move(presets));
+}
+
+QCoro::Task<bool> KivTunnelAdapter::probeHealth(HealthProbe probe) {
+    co_return co_await m_tunnel->probeHealth(probe);
 }
 
 QCoro::Task<> KivTunnelAdapter::emergencyReset() {

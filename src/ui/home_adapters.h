@@ -20,6 +20,9 @@ public:
     QCoro::Task<> start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
                         OrderedStringSet presets) override;
     QCoro::Task<> stop(bool settle) override;
+    QCoro::Task<> restartOnce(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                              OrderedStringSet presets) override;
+    QCoro::Task<bool> probeHealth(HealthProbe probe) override;
     QCoro::Task<> emergencyReset() override;
     void endEngineNow() override;
     void removeDocument() override;

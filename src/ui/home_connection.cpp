@@ -1,11 +1,12 @@
 #include "ui/home_connection.h"
 
-#include "ui/interface_log.h"
-#include "ui/home_desktop.h"
-#include "ui/home_texts.h"
-#include "ui/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
+#include "engine/engine_texts.h"
+#include "ui/home_desktop.h"
+#include "ui/home_texts.h"
+#include "ui/interface_log.h"
+#include "ui/task_guards.h"
 
 #include <QPointer>
 
@@ -17,6 +18,7 @@ HomeConnection::HomeConnection(Parts parts, Hooks hooks, HomePageTiming timing)
                     if (isAttached() && state() == VpnUiState::Connected)
                         m_hooks.redraw();
                 }),
+      m_timing(timing), m_keeper(*parts.events, keeperHooks(), timing.recovery),
       m_reconnects([this] { return reconnectIfNeeded(); }) {
     m_reconnectDebounce.setSingleShot(true);
     m_reconnectDebounce.setInterval(timing.reconnectDebounce);
@@ -41,6 +43,7 @@ void HomeConnection::watchEngine() {
 }
 
 void HomeConnection::dispose() {
+    endRecovery();
     m_tunnel->setOnEngineExit({});
     m_presence->setRatesListener({});
     m_failover.disarm();
@@ -61,6 +64,7 @@ QCoro::Task<> HomeConnection::connectVpn(bool fromFailover) {
     if (!m_hooks.profile())
         co_return;
     ++m_connectGen;
+    endRecovery();
     const Guard guard(*this);
     if (!fromFailover)
         m_failover.allowAgain();
@@ -87,6 +91,9 @@ QCoro::Task<> HomeConnection::attemptConnect(Guard guard, bool fromFailover) {
         co_return;
     }
     scheduleFailoverOffer(guard, profile);
+    co_await waitForRecoveryRestart();
+    if (!guard.current())
+        co_return;
     co_await startTunnel(profile, domains);
     if (!guard.current()) {
         if (guard.alive())
@@ -94,6 +101,7 @@ QCoro::Task<> HomeConnection::attemptConnect(Guard guard, bool fromFailover) {
         co_return;
     }
     showTunnelUp(profile, fromFailover);
+    keepSession(profile);
 }
 
 void HomeConnection::showTunnelUp(const KivProfile& profile, bool keepSessionStart) {
@@ -124,6 +132,7 @@ QCoro::Task<> HomeConnection::failAttempt(Guard guard, std::exception_ptr failur
 
 QCoro::Task<> HomeConnection::cancelConnect() {
     ++m_connectGen;
+    endRecovery();
     const Guard guard(*this);
     clearFailoverUi();
     if (!isAttached())
@@ -138,6 +147,7 @@ QCoro::Task<> HomeConnection::cancelConnect() {
 
 QCoro::Task<> HomeConnection::disconnectVpn() {
     ++m_connectGen;
+    endRecovery();
     const Guard guard(*this);
     clearFailoverUi();
     m_failover.allowAgain();
@@ -185,8 +195,12 @@ QCoro::Task<> HomeConnection::reconnectIfNeeded() {
     const KivProfile profile = *m_hooks.profile();
     const QStringList domains = RoutingRules::routeDomains(m_hooks.routing(), profile);
     ++m_connectGen;
+    endRecovery();
     const Guard guard(*this);
     clearFailoverUi();
+    co_await waitForRecoveryRestart();
+    if (!guard.latest())
+        co_return;
     if (!RoutingRules::hasWhitelistTraffic(m_hooks.routing(), profile)) {
         co_await teardownTunnel();
         if (guard.current()) {
@@ -218,12 +232,14 @@ QCoro::Task<> HomeConnection::attemptReconnect(Guard guard, KivProfile profile, 
         co_return;
     }
     showTunnelUp(profile, true);
+    keepSession(profile);
 }
 
 QCoro::Task<> HomeConnection::emergencyReset(bool fromBanner) {
     if (m_resetting)
         co_return;
     ++m_connectGen;
+    endRecovery();
     const Guard guard(*this);
     m_reconnectDebounce.stop();
     clearFailoverUi();
@@ -266,6 +282,7 @@ void HomeConnection::hideZombieBanner() {
 
 QCoro::Task<std::optional<QString>> HomeConnection::endForKeyChange() {
     ++m_connectGen;
+    endRecovery();
     const Guard guard(*this);
     clearFailoverUi();
     const std::exception_ptr failure = co_await caughtFailure(teardownTunnel());
@@ -282,6 +299,10 @@ QCoro::Task<std::optional<QString>> HomeConnection::endForKeyChange() {
 void HomeConnection::onEngineExit() {
     if (!isAttached() || state() == VpnUiState::Connecting)
         return;
+    if (state() == VpnUiState::Connected && m_keeper.keeping()) {
+        m_keeper.engineEnded(texts::engine::engineEnded(m_tunnel->recentEngineOutput()));
+        return;
+    }
     spawn(m_presence->stop(true), QStringLiteral("presence stop"));
     const bool wasConnected = state() == VpnUiState::Connected;
     qCInfo(lcUi) << "the engine ended by itself" << (wasConnected ? "while connected" : "while idle");
@@ -345,10 +366,130 @@ QCoro::Task<> HomeConnection::takeFailoverOffer() {
         co_return;
     m_hooks.selectEndpoint(taken->id);
     ++m_connectGen;
+    endRecovery();
     // A teardown that fails leaves the next start to clear up; the attempt on the new server decides what
     // the screen shows.
     const Guard guard(*this);
     co_await ignoringFailure(teardownTunnel());
     if (guard.attached())
         co_await connectVpn(true);
+}
+
+// --- A lost session brought back ---
+
+SessionKeeper::Hooks HomeConnection::keeperHooks() {
+    SessionKeeper::Hooks hooks;
+    hooks.restart = [this](KivEndpoint server) { return restartForRecovery(std::move(server)); };
+    hooks.probe = [this] { return m_tunnel->probeHealth(m_timing.recovery.probe); };
+    hooks.measure = [this](QList<KivEndpoint> servers) { return m_hooks.measure(std::move(servers)); };
+    hooks.lost = [this](const QString& reason) { sessionLost(reason); };
+    hooks.progress = [this](const QString& detail) {
+        if (isAttached())
+            show(VpnUiState::Connecting, texts::recovering, detail);
+    };
+    hooks.recovered = [this](const KivEndpoint& server, const std::optional<KivEndpoint>& replaced) {
+        sessionRecovered(server, replaced);
+    };
+    hooks.gaveUp = [this](const QString& failure) { recoveryGaveUp(failure); };
+    return hooks;
+}
+
+void HomeConnection::keepSession(const KivProfile& profile) {
+    if (!m_hooks.recoveryEnabled || !m_hooks.recoveryEnabled())
+        return;
+    const std::vector<KivEndpoint> normal = profile.normalEndpoints();
+    m_keeper.keep(QList<KivEndpoint>(normal.begin(), normal.end()), endpointOf(profile));
+}
+
+void HomeConnection::recoveryEnabledChanged() {
+    const bool enabled = m_hooks.recoveryEnabled && m_hooks.recoveryEnabled();
+    if (!enabled) {
+        if (!m_keeper.recovering())
+            endRecovery();
+        return;
+    }
+    if (state() == VpnUiState::Connected && !m_keeper.keeping())
+        if (const std::optional<KivProfile>& profile = m_hooks.profile())
+            keepSession(*profile);
+}
+
+QCoro::Task<> HomeConnection::waitForRecoveryRestart() {
+    if (const std::shared_ptr<CompletionLatch> underWay = m_restartUnderWay)
+        co_await underWay->wait();
+}
+
+// The recovery owns the screen from here, as a connect would: whatever the user does next takes over.
+void HomeConnection::sessionLost(const QString& reason) {
+    if (!isAttached())
+        return;
+    ++m_connectGen;
+    qCWarning(lcUi).noquote() << "the session was lost; recovering:" << reason;
+    clearFailoverUi();
+    m_reconnectDebounce.stop();
+    spawn(m_presence->stop(true), QStringLiteral("presence stop"));
+    show(VpnUiState::Connecting, texts::recovering, reason);
+    m_desktop.refreshTray();
+}
+
+QCoro::Task<> HomeConnection::restartForRecovery(KivEndpoint server) {
+    const Guard guard(*this);
+    const auto underWay = std::make_shared<CompletionLatch>();
+    m_restartUnderWay = underWay;
+    // Opened however the restart ends, so a connect waiting for it goes on.
+    const std::shared_ptr<void> ended(nullptr, [underWay](void*) { underWay->open(); });
+    const std::optional<KivProfile>& loaded = m_hooks.profile();
+    if (!loaded)
+        throw StateFailure(texts::noProfile);
+    const QStringList domains = RoutingRules::routeDomains(m_hooks.routing(), *loaded);
+    const OrderedStringSet presets = RoutingRules::routingPresetsForConfig(m_hooks.routing());
+    const ProxyMode mode = m_hooks.routing().mode;
+    std::exception_ptr failure;
+    try {
+        co_await m_tunnel->restartOnce(domains, server, mode, presets);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Overtaken meanwhile: what was started goes down before anything else brings a tunnel up.
+    if (!guard.current()) {
+        if (guard.alive())
+            co_await ignoringFailure(teardownTunnel(false));
+        co_return;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void HomeConnection::sessionRecovered(const KivEndpoint& server, const std::optional<KivEndpoint>& replaced) {
+    const std::optional<KivProfile>& profile = m_hooks.profile();
+    if (!isAttached() || !profile)
+        return;
+    if (replaced) {
+        // As a taken failover offer: the server is remembered and the session clock goes on.
+        m_hooks.selectEndpoint(server.id);
+        const QString moved = texts::serverReplaced(replaced->title, server.title);
+        m_hooks.showMessage(moved);
+        notifyWhileHidden(moved, m_lastMoveNotice);
+    }
+    showTunnelUp(*profile, true);
+}
+
+void HomeConnection::recoveryGaveUp(const QString& failure) {
+    if (!isAttached())
+        return;
+    qCWarning(lcUi).noquote() << "the session could not be brought back:" << failure;
+    show(VpnUiState::Failed, texts::noConnection, failure);
+    clearSession();
+    // A server that came up without answering holds an engine still.
+    spawn(ignoringFailure(teardownTunnel(false)), QStringLiteral("tunnel stop"));
+    m_desktop.refreshTray();
+    m_hooks.showMessage(failure);
+    notifyWhileHidden(texts::sessionLostNotice + failure, m_lastLostNotice);
+}
+
+void HomeConnection::notifyWhileHidden(const QString& text, std::optional<QDateTime>& lastOfItsKind) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (lastOfItsKind && lastOfItsKind->msecsTo(now) < m_timing.notificationSpacing.count())
+        return;
+    if (m_desktop.notifyWhileHidden(QStringLiteral("Kiv"), text))
+        lastOfItsKind = now;
 }

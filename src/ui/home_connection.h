@@ -1,14 +1,16 @@
 #pragma once
 
+#include "core/completion_latch.h"
+#include "engine/session_keeper.h"
+#include "model/kiv_profile.h"
+#include "model/routing_state.h"
+#include "model/vpn_ui_state.h"
 #include "ui/exclusive_runner.h"
 #include "ui/failover.h"
 #include "ui/home_page_timing.h"
 #include "ui/home_seams.h"
 #include "ui/operation_guard.h"
 #include "ui/session_clock.h"
-#include "model/kiv_profile.h"
-#include "model/routing_state.h"
-#include "model/vpn_ui_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,6 +24,7 @@
 #include <optional>
 
 class HomeDesktop;
+class SystemEvents;
 
 // What the main screen says about the connection. The controller owns it; the connection writes it too.
 struct HomeStatusLine {
@@ -40,9 +43,11 @@ struct HomeStatusLine {
 };
 
 // The main screen's connection: connect, cancel, disconnect, the reconnect after routing changes, the
-// failover offer while a start hangs, the emergency reset, the engine ending by itself, and the session
-// clock and presence reporting of a connected tunnel. The controller keeps the profile, the routing choices
-// and the selected server; the connection reads them through its hooks when an attempt starts.
+// failover offer while a start hangs, the emergency reset, the engine ending by itself, the recovery of a
+// session that was lost (the session keeper decides, the connection restarts the tunnel and shows it), and
+// the session clock and presence reporting of a connected tunnel. The controller keeps the profile, the
+// routing choices and the selected server; the connection reads them through its hooks when an attempt
+// starts.
 //
 // Operations that wait re-check, when they resume, that the connection is still attached and, where it
 // matters, that no newer attempt has taken over (the connect generation); an overtaken operation ends
@@ -62,6 +67,11 @@ public:
         // Something the screen shows has changed.
         std::function<void()> redraw;
         std::function<void(const QString&)> showMessage;
+        // Whether a lost session is brought back (the settings switch); off, the engine ending by itself
+        // fails the session.
+        std::function<bool()> recoveryEnabled;
+        // The servers' connect times, for the order in which a recovery tries them.
+        std::function<QCoro::Task<SessionKeeper::Latencies>(QList<KivEndpoint>)> measure;
     };
     struct Parts {
         // Shared with the last stop of the run, which may outlive the controller by its time limits.
@@ -70,6 +80,8 @@ public:
         // Shows the connection's state in the tray.
         HomeDesktop* desktop = nullptr;
         HomeStatusLine* line = nullptr;
+        // Wake-ups and the network's comings and goings, which a kept session checks itself after.
+        SystemEvents* events = nullptr;
     };
 
     HomeConnection(Parts parts, Hooks hooks, HomePageTiming timing);
@@ -119,6 +131,9 @@ public:
     }
     // The session clock ticks only while the window shows it.
     void setClockShown(bool shown) { m_session.setShown(shown); }
+    // The recovery switch changed: a connected session is kept from now on, or no longer.
+    void recoveryEnabledChanged();
+    bool recovering() const { return m_keeper.recovering(); }
 
 private:
     using Guard = OperationGuard<HomeConnection>;
@@ -132,6 +147,19 @@ private:
     QCoro::Task<> startTunnel(const KivProfile& profile, const QStringList& domains);
     QCoro::Task<> teardownTunnel(bool waitUntilIdle = true);
     void showTunnelUp(const KivProfile& profile, bool keepSessionStart);
+    // A connect or reconnect brought the session up: the keeper watches it, where recovery is on.
+    void keepSession(const KivProfile& profile);
+    // Ends a running recovery (someone else takes over); a tunnel start must first let a recovery's
+    // restart under way end, so the two never overlap.
+    void endRecovery() { m_keeper.release(); }
+    QCoro::Task<> waitForRecoveryRestart();
+    SessionKeeper::Hooks keeperHooks();
+    QCoro::Task<> restartForRecovery(KivEndpoint server);
+    void sessionLost(const QString& reason);
+    void sessionRecovered(const KivEndpoint& server, const std::optional<KivEndpoint>& replaced);
+    void recoveryGaveUp(const QString& failure);
+    // A system notification while the window is hidden, at most one of a kind per spacing.
+    void notifyWhileHidden(const QString& text, std::optional<QDateTime>& lastOfItsKind);
     void onEngineExit();
     void showRates(TrafficRates rates);
     void scheduleFailoverOffer(const Guard& attempt, const KivProfile& profile);
@@ -153,6 +181,12 @@ private:
     SessionClock m_session;
     std::optional<TrafficRates> m_rates;
     QTimer m_reconnectDebounce;
+    const HomePageTiming m_timing;
+    SessionKeeper m_keeper;
+    // Opens when the recovery's restart under way has ended.
+    std::shared_ptr<CompletionLatch> m_restartUnderWay;
+    std::optional<QDateTime> m_lastLostNotice;
+    std::optional<QDateTime> m_lastMoveNotice;
     // Last: its destruction resumes the operations waiting on a reconnect, and those may still reach the
     // rest of the connection.
     ExclusiveRunner m_reconnects;

@@ -1,13 +1,13 @@
 #include "ui/home_desktop.h"
 
-#include "ui/home_page_ui.h"
-#include "ui/home_texts.h"
-#include "ui/task_guards.h"
 #include "core/completion_latch.h"
 #include "core/spawn.h"
 #include "desktop/app_window.h"
 #include "desktop/kiv_tray.h"
 #include "model/deep_link_source.h"
+#include "ui/home_page_ui.h"
+#include "ui/home_texts.h"
+#include "ui/task_guards.h"
 
 HomeDesktop::HomeDesktop(PreferenceStore& prefs, Parts parts, HomePageTiming timing, QObject* parent)
     : QObject(parent), m_prefs(prefs), m_parts(std::move(parts)), m_timing(timing) {}
@@ -163,4 +163,11 @@ QCoro::Task<> HomeDesktop::syncTrayAwait() {
 void HomeDesktop::refreshTray() {
     if (m_tray)
         spawn(m_tray->refreshMenu(false), QStringLiteral("tray"));
+}
+
+bool HomeDesktop::notifyWhileHidden(const QString& title, const QString& text) {
+    if (!m_tray || !m_tray->available() || !m_parts.window || m_parts.window->isShown())
+        return false;
+    m_tray->notify(title, text);
+    return true;
 }

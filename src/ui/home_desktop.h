@@ -58,6 +58,9 @@ public:
     void syncTray();
     QCoro::Task<> syncTrayAwait();
     void refreshTray();
+    // A notification of the system's from the tray, only while the window is hidden there: shown, the
+    // window says it itself. True when it was shown.
+    bool notifyWhileHidden(const QString& title, const QString& text);
 
 private:
     using Guard = OperationGuard<HomeDesktop>;

@@ -1,11 +1,11 @@
 #include "ui/home_page_parts.h"
 
+#include "engine/kiv_tunnel.h"
+#include "platform/tool_runner.h"
 #include "service/kiv_api.h"
 #include "service/service_url.h"
 #include "ui/home_adapters.h"
 #include "ui/keychain_secret_store.h"
-#include "platform/tool_runner.h"
-#include "engine/kiv_tunnel.h"
 
 #include <QCoreApplication>
 
@@ -27,5 +27,6 @@ HomePageParts makeHomePageParts(const AppPaths& paths, HomePartsTiming timing) {
     parts.measureLatencies = [](QList<LatencyTarget> targets) {
         return measureLatencies(std::move(targets));
     };
+    parts.events = makeSystemEvents();
     return parts;
 }

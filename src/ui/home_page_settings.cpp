@@ -2,14 +2,14 @@
 // switches, restoring the service's defaults and removing the key.
 #include "ui/home_page_state.h"
 
-#include "ui/interface_log.h"
-#include "ui/home_texts.h"
-#include "ui/start_prefs.h"
-#include "ui/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
-#include "platform/preference_store.h"
 #include "engine/routing_prefs.h"
+#include "platform/preference_store.h"
+#include "ui/home_texts.h"
+#include "ui/interface_log.h"
+#include "ui/start_prefs.h"
+#include "ui/task_guards.h"
 
 QCoro::Task<> HomePageState::runOpenSettings() {
     if (!m_ui)
@@ -55,6 +55,13 @@ QCoro::Task<> HomePageState::runOpenSettings() {
         if (self)
             self->m_prefs.setBool(startPrefs::connectAtStart, on);
     };
+    args.recoverConnection = m_prefs.boolean(startPrefs::recoverConnection).value_or(true);
+    args.onRecoverConnectionChanged = [self](bool on) {
+        if (!self)
+            return;
+        self->m_prefs.setBool(startPrefs::recoverConnection, on);
+        self->m_connection.recoveryEnabledChanged();
+    };
     args.connecting = [self] { return self && self->state() == VpnUiState::Connecting; };
     args.diagnosticsReport = [self]() -> QCoro::Task<QString> {
         if (!self)
@@ -76,7 +83,8 @@ QCoro::Task<bool> HomePageState::syncAutostart() {
         co_return true;
     const QPointer<HomePageState> self(this);
     const std::shared_ptr<AutostartEntry> entry = m_autostart;
-    const std::exception_ptr failure = co_await caughtFailure(::syncAutostart(*entry, *wanted, m_programPath));
+    const std::exception_ptr failure =
+        co_await caughtFailure(::syncAutostart(*entry, *wanted, m_programPath));
     if (!failure)
         co_return true;
     qCWarning(lcUi).noquote() << "the sign-in entry does not follow the switch:" << failureText(failure);

@@ -1,14 +1,14 @@
 #include "ui/home_page_state.h"
 
-#include "ui/interface_log.h"
-#include "ui/home_texts.h"
-#include "ui/start_prefs.h"
-#include "ui/task_guards.h"
 #include "core/failure.h"
 #include "core/spawn.h"
 #include "desktop/app_window.h"
-#include "platform/preference_store.h"
 #include "engine/routing_prefs.h"
+#include "platform/preference_store.h"
+#include "ui/home_texts.h"
+#include "ui/interface_log.h"
+#include "ui/start_prefs.h"
+#include "ui/task_guards.h"
 
 #include <QUuid>
 
@@ -16,14 +16,15 @@
 
 HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing, QObject* parent)
     : QObject(parent), m_prefs(prefs), m_api(std::move(parts.api)), m_tunnel(std::move(parts.tunnel)),
-      m_presence(std::move(parts.presence)), m_secrets(std::move(parts.secrets)), m_keys(prefs, *m_secrets),
-      m_theme(parts.theme), m_measureLatencies(std::move(parts.measureLatencies)),
+      m_presence(std::move(parts.presence)), m_secrets(std::move(parts.secrets)),
+      m_events(parts.events ? std::move(parts.events) : std::make_unique<SystemEvents>()),
+      m_keys(prefs, *m_secrets), m_theme(parts.theme), m_measureLatencies(std::move(parts.measureLatencies)),
       m_autostart(std::move(parts.autostart)), m_programPath(std::move(parts.programPath)),
       m_logPath(std::move(parts.logPath)), m_timing(timing), m_desktop(prefs, desktopParts(parts), timing),
       m_keyInput({[this](QString text) { return login(std::move(text)); },
                   [this](const QString& text) { showMessage(text); }, [this] { return m_attached; }}),
       m_linkKeys(parts.links, linkHooks()),
-      m_connection({m_tunnel, m_presence, &m_desktop, &m_line}, connectionHooks(), timing) {
+      m_connection({m_tunnel, m_presence, &m_desktop, &m_line, m_events.get()}, connectionHooks(), timing) {
     m_line.status = texts::notConnected;
     if (AppWindow* window = parts.window) {
         m_connection.setClockShown(window->isShown());
@@ -31,6 +32,9 @@ HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing
                 [this](bool shown) { m_connection.setClockShown(shown); });
     }
     m_announcer.emplace(*this);
+    // A setting that could not be saved holds for this run; the user hears of it, nothing else stops.
+    m_prefs.setWriteFailureListener(
+        [this](const QString&) { showMessage(texts::settingsNotSaved(m_prefs.filePath())); });
 }
 
 HomeDesktop::Parts HomePageState::desktopParts(HomePageParts& parts) {
@@ -57,10 +61,21 @@ HomeConnection::Hooks HomePageState::connectionHooks() {
     hooks.deviceId = [this] { return deviceId(); };
     hooks.redraw = [this] { redraw(); };
     hooks.showMessage = [this](const QString& text) { showMessage(text); };
+    hooks.recoveryEnabled = [this] { return m_prefs.boolean(startPrefs::recoverConnection).value_or(true); };
+    hooks.measure = [this](QList<KivEndpoint> servers) -> QCoro::Task<SessionKeeper::Latencies> {
+        if (!m_measureLatencies)
+            co_return {};
+        QList<LatencyTarget> targets;
+        for (const KivEndpoint& server : servers)
+            targets.append({server.host, server.port});
+        co_return co_await m_measureLatencies(targets);
+    };
     return hooks;
 }
 
-HomePageState::~HomePageState() = default;
+HomePageState::~HomePageState() {
+    m_prefs.setWriteFailureListener({});
+}
 
 void HomePageState::attach() {
     m_attached = true;
@@ -123,12 +138,23 @@ QCoro::Task<> HomePageState::bootstrap() {
         redraw();
     }
     m_startUpOver.open();
-    spawn(m_linkKeys.listen(), QStringLiteral("deep links"));
+    spawn(takeLinksThenConnectAtStart(fetched), QStringLiteral("deep links"));
     co_await syncAutostart();
-    if (guard.attached() && fetched && m_prefs.boolean(startPrefs::connectAtStart).value_or(false)) {
-        qCInfo(lcUi) << "connecting at start";
-        onPowerPressed();
-    }
+}
+
+// The start-up link goes first. One that brings the key in use has connected already, and the connect at
+// start must not press the power button again: while connecting, a press cancels.
+QCoro::Task<> HomePageState::takeLinksThenConnectAtStart(bool profileFetched) {
+    const Guard guard(*this);
+    const quint64 generationBeforeLinks = m_connection.connectGen();
+    co_await m_linkKeys.listen();
+    if (!guard.attached() || !profileFetched || !m_prefs.boolean(startPrefs::connectAtStart).value_or(false))
+        co_return;
+    const bool linkConnected = m_connection.connectGen() != generationBeforeLinks;
+    if (linkConnected || (state() != VpnUiState::Idle && state() != VpnUiState::Failed))
+        co_return;
+    qCInfo(lcUi) << "connecting at start";
+    onPowerPressed();
 }
 
 QCoro::Task<> HomePageState::fetchProfile(QString code) {

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "core/completion_latch.h"
+#include "desktop/autostart_entry.h"
+#include "model/kiv_profile.h"
+#include "model/routing_state.h"
+#include "model/vpn_ui_state.h"
+#include "platform/system_events.h"
 #include "ui/access_key_store.h"
 #include "ui/home_connection.h"
 #include "ui/home_desktop.h"
@@ -13,11 +19,6 @@
 #include "ui/property_announcer.h"
 #include "ui/rate_label.h"
 #include "ui/secret_store.h"
-#include "desktop/autostart_entry.h"
-#include "core/completion_latch.h"
-#include "model/kiv_profile.h"
-#include "model/routing_state.h"
-#include "model/vpn_ui_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -57,6 +58,8 @@ struct HomePageParts {
     std::function<void()> quit;
     // Builds the tray once attached; absent where the desktop has none.
     std::function<std::unique_ptr<HomeTray>(HomePageState&)> makeTray;
+    // Wake-ups and the network, which a kept session checks itself after; none: never reported.
+    std::unique_ptr<SystemEvents> events;
 };
 
 // The application's life-cycle changes the controller cares about.
@@ -228,6 +231,7 @@ private:
 
     // Profile and selection.
     QCoro::Task<> bootstrap();
+    QCoro::Task<> takeLinksThenConnectAtStart(bool profileFetched);
     QCoro::Task<> fetchProfile(QString code);
     QCoro::Task<KivProfile> refreshProfileKeepingPrefs();
     void ensureEndpointSelection(const KivProfile& profile);
@@ -261,6 +265,7 @@ private:
     std::shared_ptr<HomeTunnel> m_tunnel;
     std::shared_ptr<HomePresence> m_presence;
     std::unique_ptr<SecretStore> m_secrets;
+    const std::unique_ptr<SystemEvents> m_events;
     AccessKeyStore m_keys;
     KivThemeController* m_theme;
     const LatencyMeasure m_measureLatencies;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/session_keeper.h"
+
 #include <chrono>
 
 // The connection controller's times. Tests shorten them; the defaults are the product's.
@@ -14,4 +16,8 @@ struct HomePageTiming {
     // Exit waits this long for the final presence report, then this long for the tunnel to stop.
     std::chrono::milliseconds exitFinalReport{800};
     std::chrono::milliseconds exitTunnelStop{2000};
+    // How a live session keeps itself alive: its restarts' waits, its probe through the tunnel.
+    SessionKeeperTiming recovery;
+    // A notification of the session's fate while the window is hidden comes at most this often.
+    std::chrono::milliseconds notificationSpacing{std::chrono::minutes(5)};
 };

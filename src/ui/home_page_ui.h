@@ -1,10 +1,10 @@
 #pragma once
 
-#include "service/latency_probe.h"
 #include "model/close_action.h"
 #include "model/deep_link_source.h"
 #include "model/kiv_profile.h"
 #include "model/routing_state.h"
+#include "service/latency_probe.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -35,6 +35,9 @@ struct SettingsPageArgs {
     std::function<QCoro::Task<bool>(bool)> onStartAtLoginChanged;
     bool connectAtStart = false;
     std::function<void(bool)> onConnectAtStartChanged;
+    // Whether a lost session is brought back by itself.
+    bool recoverConnection = true;
+    std::function<void(bool)> onRecoverConnectionChanged;
     // The report for support and the clipboard it is copied to; without the report no diagnostics page
     // is offered.
     std::function<QCoro::Task<QString>()> diagnosticsReport;

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "service/kiv_api.h"
-#include "service/kiv_presence.h"
 #include "core/ordered_set.h"
+#include "engine/health_probe.h"
 #include "model/kiv_profile.h"
 #include "model/proxy_mode.h"
+#include "service/kiv_api.h"
+#include "service/kiv_presence.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -24,6 +25,11 @@ public:
     virtual QCoro::Task<> start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
                                 OrderedStringSet presets) = 0;
     virtual QCoro::Task<> stop(bool settle = true) = 0;
+    // A recovery's restart: takes a held engine down and starts it once on the endpoint.
+    virtual QCoro::Task<> restartOnce(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                                      OrderedStringSet presets) = 0;
+    // The engine's delay test through the running tunnel: true when the session answers.
+    virtual QCoro::Task<bool> probeHealth(HealthProbe probe) = 0;
     virtual QCoro::Task<> emergencyReset() = 0;
     // Ends a held engine at once, without the tools: for the end of the run, when a stop ran out of time.
     virtual void endEngineNow() = 0;
@@ -65,4 +71,6 @@ public:
     virtual QCoro::Task<> destroy() = 0;
     // False where the desktop shows no tray icons (then hiding the window would lose it).
     virtual bool available() const { return true; }
+    // A notification of the system's, from the tray icon.
+    virtual void notify(const QString& title, const QString& text) = 0;
 };

@@ -8,7 +8,8 @@
 namespace texts {
 
 // The window's title in a demo run.
-inline const QString demoWindowTitle = QStringLiteral("Kiv — Демо-режим: тестовый сервис, настоящего VPN нет");
+inline const QString demoWindowTitle =
+    QStringLiteral("Kiv — Демо-режим: тестовый сервис, настоящего VPN нет");
 
 // Units of the connected view's traffic rates.
 inline const QString bytesPerSecond = QStringLiteral("Б/с");
@@ -25,6 +26,14 @@ inline const QString reconnecting = QStringLiteral("Переподключени
 inline const QString disconnecting = QStringLiteral("Отключение…");
 inline const QString disconnected = QStringLiteral("Отключено");
 inline const QString cancelled = QStringLiteral("Отменено");
+// A lost session being brought back; the detail says why it was lost or what it waits for.
+inline const QString recovering = QStringLiteral("Восстанавливаю соединение…");
+inline QString serverReplaced(const QString& silent, const QString& taking) {
+    return QStringLiteral("Сервер «") + silent + QStringLiteral("» не отвечает — подключено через «") +
+           taking + QStringLiteral("»");
+}
+// A system notification, followed by the last failure.
+inline const QString sessionLostNotice = QStringLiteral("VPN отключён, восстановить не удалось: ");
 inline const QString disconnectFailed = QStringLiteral("Не удалось отключить");
 inline const QString addAlwaysRoutes = QStringLiteral("Добавь «всегда через VPN» в Настройках");
 inline const QString noAlwaysRoutes = QStringLiteral("Нет правил «всегда через VPN»");
@@ -59,6 +68,12 @@ inline const QString change = QStringLiteral("Сменить");
 inline const QString cancel = QStringLiteral("Отмена");
 inline QString changeKeyQuestion(const QString& from, const QString& to) {
     return QStringLiteral("Сменить ключ «") + from + QStringLiteral("» на «") + to + QStringLiteral("»?");
+}
+
+// Preferences that could not be written.
+inline QString settingsNotSaved(const QString& file) {
+    return QStringLiteral("Не удалось сохранить настройки в ") + file +
+           QStringLiteral(". Изменения действуют до выхода из Kiv.");
 }
 
 // Closing the window.

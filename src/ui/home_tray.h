@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/home_seams.h"
 #include "desktop/kiv_tray.h"
+#include "ui/home_seams.h"
 
 #include <memory>
 
@@ -21,6 +21,9 @@ public:
     QCoro::Task<> refreshMenu(bool force) override { return m_controller->refreshMenu(force); }
     QCoro::Task<> destroy() override { return m_controller->destroy(); }
     bool available() const override;
+    void notify(const QString& title, const QString& text) override {
+        m_controller->showNotification(title, text);
+    }
 
     // What the tray shows: idle while a disconnect runs, connected while an engine is still held.
     static VpnUiState shownState(const HomePageState& home);

@@ -1,36 +1,51 @@
+#include "core/wait_for.h"
+#include "desktop/single_instance_links.h"
+#include "desktop/system_theme.h"
+#include "desktop/system_tray_icon.h"
+#include "diagnostics/diagnostics_sources.h"
+#include "platform/app_paths.h"
+#include "platform/environment_overrides.h"
+#include "platform/file_logging.h"
+#include "platform/log_file.h"
+#include "platform/log_mask.h"
+#include "platform/preference_store.h"
 #include "service/service_url.h"
-#include "ui/interface_log.h"
 #include "ui/app_options.h"
 #include "ui/demo_run.h"
 #include "ui/first_frame_report.h"
 #include "ui/home_page_parts.h"
 #include "ui/home_screen.h"
+#include "ui/interface_log.h"
 #include "ui/kiv_app.h"
-#include "ui/window_capture.h"
-#include "core/wait_for.h"
-#include "desktop/single_instance_links.h"
-#include "diagnostics/diagnostics_sources.h"
-#include "desktop/system_theme.h"
-#include "desktop/system_tray_icon.h"
-#include "platform/app_paths.h"
-#include "platform/file_logging.h"
-#include "platform/log_file.h"
-#include "platform/log_mask.h"
-#include "platform/preference_store.h"
 #include "ui/theme/kiv_theme.h"
+#include "ui/window_capture.h"
 
 #include <QApplication>
-#include <QSystemTrayIcon>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSysInfo>
+#include <QSystemTrayIcon>
 
 #include <chrono>
 #include <cstdio>
 #include <optional>
 
+namespace {
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+} // namespace
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv); // widgets serve the tray menu and the file dialog
+    // Before the toolkit reads its plugin paths and before anything else reads the environment.
+    const QStringList droppedOverrides = dropEnvironmentOverrides();
+    const LaunchArguments launch = LaunchArguments::split(argumentsOf(argc, argv));
+    // The toolkit reads only what stands before "--".
+    int toolkitArgc = int(launch.toolkit.size());
+    QApplication app(toolkitArgc, argv); // widgets serve the tray menu and the file dialog
     QApplication::setApplicationName(QStringLiteral("Kiv"));
     QApplication::setOrganizationName(QStringLiteral("Kiv"));
     // The window hides to the tray; the application ends only through its own exit.
@@ -52,7 +67,7 @@ int main(int argc, char* argv[]) {
     // stand apart from that, and so does a demo, which must not take links meant for the real client.
     std::unique_ptr<SingleInstanceLinks> links;
     if (!rendering && !demo) {
-        links = SingleInstanceLinks::claim(kivLinkSocketName(), QCoreApplication::arguments());
+        links = SingleInstanceLinks::claim(kivLinkSocketName(), launch.link);
         if (!links)
             return 0;
         registerKivScheme(QCoreApplication::applicationFilePath());
@@ -71,6 +86,11 @@ int main(int argc, char* argv[]) {
     }
     qCInfo(lcUi).noquote() << "start-up: Kiv" << kivVersion() << "on" << QSysInfo::prettyProductName()
                            << "with Qt" << qVersion();
+    if (!droppedOverrides.isEmpty())
+        qCWarning(lcUi).noquote() << "running elevated: ignored"
+                                  << droppedOverrides.join(QStringLiteral(", "));
+    if (!launch.refusal.isEmpty())
+        qCWarning(lcUi).noquote() << "the start-up link was refused:" << launch.refusal;
 
     PreferenceStore store(paths.preferenceFile());
     KivThemeController theme(store);

@@ -1,9 +1,9 @@
 #include "ui/settings_page_state.h"
 
+#include "core/spawn.h"
 #include "ui/diagnostics_page_state.h"
 #include "ui/settings_texts.h"
 #include "ui/task_guards.h"
-#include "core/spawn.h"
 #include "ui/theme/kiv_theme.h"
 
 #include <QMetaEnum>
@@ -12,6 +12,7 @@ SettingsPageState::SettingsPageState(SettingsPageArgs args, Confirm confirm, QOb
     : QObject(parent), m_args(std::move(args)), m_confirm(std::move(confirm)),
       m_routing(m_args.routing.copy()), m_selectedEndpointId(m_args.selectedEndpointId),
       m_startAtLogin(m_args.startAtLogin), m_connectAtStart(m_args.connectAtStart),
+      m_recoverConnection(m_args.recoverConnection),
       m_domainGroups(new DomainGroupSides(
           {m_routing, [this] { redraw(); }, [this] { emit(); }, [this] { return m_attached; },
            [this](DomainGroupEditorPageState* editor) { Q_EMIT groupEditorRequested(editor); }},
@@ -84,6 +85,15 @@ void SettingsPageState::setConnectAtStart(bool on) {
     redraw();
     if (m_args.onConnectAtStartChanged)
         m_args.onConnectAtStartChanged(on);
+}
+
+void SettingsPageState::setRecoverConnection(bool on) {
+    if (on == m_recoverConnection)
+        return;
+    m_recoverConnection = on;
+    redraw();
+    if (m_args.onRecoverConnectionChanged)
+        m_args.onRecoverConnectionChanged(on);
 }
 
 void SettingsPageState::refreshLatencies() {

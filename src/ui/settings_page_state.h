@@ -42,6 +42,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool startAtLoginOffered READ startAtLoginOffered CONSTANT)
     Q_PROPERTY(bool startAtLogin READ startAtLogin NOTIFY startAtLoginChanged)
     Q_PROPERTY(bool connectAtStart READ connectAtStart NOTIFY connectAtStartChanged)
+    Q_PROPERTY(bool recoverConnection READ recoverConnection NOTIFY recoverConnectionChanged)
     Q_PROPERTY(bool diagnosticsOffered READ diagnosticsOffered CONSTANT)
     Q_PROPERTY(QString resolvedServerId READ resolvedServerId NOTIFY resolvedServerIdChanged)
     Q_PROPERTY(QString resolvedServerTitle READ resolvedServerTitle NOTIFY resolvedServerTitleChanged)
@@ -78,6 +79,7 @@ public:
     bool startAtLoginOffered() const { return bool(m_args.onStartAtLoginChanged); }
     bool startAtLogin() const { return m_startAtLogin; }
     bool connectAtStart() const { return m_connectAtStart; }
+    bool recoverConnection() const { return m_recoverConnection; }
     bool diagnosticsOffered() const { return bool(m_args.diagnosticsReport); }
     QString resolvedServerId() const;
     QString resolvedServerTitle() const;
@@ -109,6 +111,7 @@ public:
     // The switch shows the change at once and goes back when the sign-in entry cannot follow it.
     Q_INVOKABLE void setStartAtLogin(bool on);
     Q_INVOKABLE void setConnectAtStart(bool on);
+    Q_INVOKABLE void setRecoverConnection(bool on);
     // Pushes the diagnostics page, which gathers the report as it opens.
     Q_INVOKABLE void openDiagnostics();
     Q_INVOKABLE void setMode(Routing::Mode mode);
@@ -153,6 +156,7 @@ Q_SIGNALS:
     void measuringLatencyChanged();
     void startAtLoginChanged();
     void connectAtStartChanged();
+    void recoverConnectionChanged();
     void resolvedServerIdChanged();
     void resolvedServerTitleChanged();
     void modeChanged();
@@ -184,6 +188,7 @@ private:
     bool m_measuringLatency = false;
     bool m_startAtLogin;
     bool m_connectAtStart;
+    bool m_recoverConnection;
     // Each measured server's latency as the page shows it, by server id.
     QHash<QString, QString> m_latencies;
     bool m_attached = true;

@@ -14,7 +14,7 @@ class FakeTrayIcon : public TrayIcon {
     Q_OBJECT
 public:
     struct Call {
-        QString op; // "icon", "tooltip", "menu", "popup", "destroy"
+        QString op; // "icon", "tooltip", "menu", "popup", "destroy", "notification"
         QString text;
         QList<TrayMenuItem> menu;
         qint64 atMs = 0; // since the fake was made
@@ -28,6 +28,9 @@ public:
     QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override;
     QCoro::Task<> popUpContextMenu() override;
     QCoro::Task<> destroy() override;
+    void showNotification(const QString& title, const QString& text) override {
+        record(QStringLiteral("notification"), title + QLatin1Char('|') + text);
+    }
 
     // Successful calls, in order.
     QList<Call> calls;

@@ -64,12 +64,28 @@ QCoro::Task<> FakeTunnel::start(QStringList domains, KivEndpoint endpoint, Proxy
         co_await startGates.pass();
         if (startFailure)
             throw StateFailure(*startFailure);
+        if (startFailureOn.contains(endpoint.id))
+            throw StateFailure(startFailureOn.value(endpoint.id));
     } catch (...) {
         running = false;
         throw;
     }
     running = true;
+    current = endpoint;
     m_journal << QStringLiteral("tunnel up ") + endpoint.id;
+}
+
+QCoro::Task<> FakeTunnel::restartOnce(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                                      OrderedStringSet presets) {
+    m_journal << QStringLiteral("tunnel restart");
+    if (running)
+        co_await stop(false);
+    co_await start(std::move(domains), std::move(endpoint), mode, std::move(presets));
+}
+
+QCoro::Task<bool> FakeTunnel::probeHealth(HealthProbe) {
+    ++probes;
+    co_return running && !silentServers.contains(current.id);
 }
 
 QCoro::Task<> FakeTunnel::stop(bool settle) {

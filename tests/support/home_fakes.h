@@ -1,13 +1,15 @@
 #pragma once
 
+#include "core/completion_latch.h"
+#include "fake_system_events.h"
 #include "ui/home_page_state.h"
 #include "ui/home_page_ui.h"
 #include "ui/home_seams.h"
 #include "ui/memory_secret_store.h"
-#include "core/completion_latch.h"
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +69,13 @@ public:
     GateQueue stopGates;
     // A failure every start (or stop, reset) throws, as StateFailure with this message.
     std::optional<QString> startFailure;
+    // The servers (by id) whose starts fail, as StateFailure with this message; and those through which
+    // the delay test finds no answer.
+    QMap<QString, QString> startFailureOn;
+    QSet<QString> silentServers;
+    // Delay tests so far, and the endpoint the engine runs on.
+    int probes = 0;
+    KivEndpoint current;
     std::optional<QString> stopFailure;
     std::optional<QString> resetFailure;
     bool running = false;
@@ -80,6 +89,9 @@ public:
     QCoro::Task<> start(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
                         OrderedStringSet presets) override;
     QCoro::Task<> stop(bool settle) override;
+    QCoro::Task<> restartOnce(QStringList domains, KivEndpoint endpoint, ProxyMode mode,
+                              OrderedStringSet presets) override;
+    QCoro::Task<bool> probeHealth(HealthProbe probe) override;
     QCoro::Task<> emergencyReset() override;
     void endEngineNow() override;
     void removeDocument() override;
@@ -120,7 +132,9 @@ public:
     void start(const QString& code, const QString& deviceId) override;
     QCoro::Task<> stop(bool finalReport) override;
     void dispose() override;
-    void setRatesListener(std::function<void(TrafficRates)> listener) override { ratesListener = std::move(listener); }
+    void setRatesListener(std::function<void(TrafficRates)> listener) override {
+        ratesListener = std::move(listener);
+    }
     // Tests play the engine's readings through it.
     std::function<void(TrafficRates)> ratesListener;
 
@@ -151,7 +165,11 @@ public:
     QCoro::Task<> refreshMenu(bool force) override;
     QCoro::Task<> destroy() override;
     bool available() const override { return shown; }
+    void notify(const QString& title, const QString& text) override {
+        notifications << title + QLatin1Char('|') + text;
+    }
     bool shown = true;
+    QStringList notifications;
     // Set: every forced refresh fails with this message.
     std::optional<QString> syncFailure;
 

@@ -1,7 +1,7 @@
 #include "home_rig.h"
 
-#include "ui/home_tray.h"
 #include "model/vpn_ui_state.h"
+#include "ui/home_tray.h"
 #include "view_changes.h"
 
 #include <QFile>
@@ -18,6 +18,10 @@ HomePageTiming HomeRig::shortTiming() {
     timing.messageBar = 40ms;
     timing.exitFinalReport = 80ms;
     timing.exitTunnelStop = 200ms;
+    timing.recovery.backoff = {30ms, 60ms, 120ms};
+    timing.recovery.probeEvery = 200ms;
+    timing.recovery.probeRetry = 30ms;
+    timing.recovery.stableAfter = 1s;
     return timing;
 }
 
@@ -50,7 +54,11 @@ QString writtenFile(const QString& path, const QByteArray& content) {
 
 HomeRig::HomeRig(Options options)
     : prefsPath(writtenFile(dir.filePath(QStringLiteral("prefs.json")), options.preferences)),
-      prefs(prefsPath) {
+      prefs(prefsPath, [this](const QString& path, const QByteArray& document) {
+          if (failPreferenceWrites)
+              throw std::runtime_error("No space left on device");
+          PreferenceStore::writeAtomically(path, document);
+      }) {
     FakeHomeParts fakes(journal);
     tunnel = fakes.tunnel;
     service = fakes.service;
@@ -58,6 +66,9 @@ HomeRig::HomeRig(Options options)
     autostart = fakes.autostart;
     secrets = fakes.secrets;
     HomePageParts parts = std::move(fakes.parts);
+    auto fakeEvents = std::make_unique<FakeSystemEvents>();
+    events = fakeEvents.get();
+    parts.events = std::move(fakeEvents);
     parts.links = &links;
     parts.window = &window;
     parts.quit = [this] {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/home_page_state.h"
 #include "fake_app_window.h"
 #include "fake_tray_icon.h"
 #include "home_fakes.h"
 #include "platform/preference_store.h"
+#include "ui/home_page_state.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,6 +47,8 @@ public:
     void forget();
 
     QTemporaryDir dir;
+    // Set: every write of the preference file fails as a full disk would.
+    bool failPreferenceWrites = false;
     // Declared before the store, which reads the file when it is made.
     QString prefsPath;
     PreferenceStore prefs;
@@ -56,6 +58,7 @@ public:
     FakePresence* presence;
     FakeAutostart* autostart;
     MemorySecretStore* secrets;
+    FakeSystemEvents* events;
     FakeHomeUi ui{journal};
     FakeDeepLinks links{journal};
     // The fake tray, once the controller has made it.

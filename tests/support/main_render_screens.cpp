@@ -70,6 +70,17 @@ const QList<Scene> scenes = {
          rig.presence->ratesListener({23.4 * 1024, 1.8 * 1024 * 1024});
          return true;
      }},
+    // A session that stopped while connected, the next restart still waiting for the network.
+    {"home-recovering", loggedIn,
+     [](ScreenRig& rig) {
+         if (!rig.click("powerButton") ||
+             !QTest::qWaitFor([&] { return rig.home().state() == VpnUiState::Connected; }))
+             return false;
+         rig.events->setNetwork(false);
+         rig.tunnel->engineExits();
+         return QTest::qWaitFor(
+             [&] { return rig.home().detail() == QStringLiteral("Нет сети — жду подключения"); });
+     }},
     {"home-failed", loggedIn,
      [](ScreenRig& rig) {
          rig.tunnel->startFailure = QStringLiteral("sing-box.exe не найден рядом с программой");

@@ -1,6 +1,8 @@
 // A stand-in for the engine program: "version" prints a configurable text; "run -c FILE" reads the
-// document, listens on its mixed inbound and serves "/traffic" on its control address. The environment
-// (standin_env.h) makes it slow, noisy, portless or short-lived; the state directory records every run.
+// document, listens on its mixed inbound and serves "/traffic" and the delay test
+// ("/proxies/proxy/delay") on its control address. The environment (standin_env.h) makes it slow, noisy,
+// portless, short-lived, crash at every start or silent towards some servers; the state directory records
+// every run.
 #include "standin_env.h"
 #include "standin_state.h"
 
@@ -43,6 +45,7 @@ struct Document {
     QString controlHost;
     quint16 controlPort = 0;
     QString secret;
+    QString server; // where the "proxy" outbound connects
 };
 
 Document readDocument(const QString& path) {
@@ -64,6 +67,9 @@ Document readDocument(const QString& path) {
     document.controlHost = controller.section(QLatin1Char(':'), 0, -2);
     document.controlPort = quint16(controller.section(QLatin1Char(':'), -1).toInt());
     document.secret = api.value(QLatin1String("secret")).toString();
+    for (const QJsonValue outbound : root.value(QLatin1String("outbounds")).toArray())
+        if (outbound.toObject().value(QLatin1String("tag")).toString() == QLatin1String("proxy"))
+            document.server = outbound.toObject().value(QLatin1String("server")).toString();
     if (document.mixedHost.isEmpty())
         fatal(QStringLiteral("config has no mixed inbound"));
     return document;
@@ -79,11 +85,12 @@ QStringList currentRates() {
     return {QString::number(up), QString::number(down)};
 }
 
-// Serves "GET /traffic" as a never-ending chunked stream of rate lines, one a second.
-class TrafficServer : public QTcpServer {
+// Serves "GET /traffic" as a never-ending chunked stream of rate lines, one a second, and the delay test:
+// 200 with a delay, or 504 when the server is one of the silent hosts.
+class ControlServer : public QTcpServer {
 public:
-    TrafficServer(QString secret, StandinState state)
-        : m_secret(std::move(secret)), m_state(std::move(state)) {
+    ControlServer(QString secret, QString server, StandinState state)
+        : m_secret(std::move(secret)), m_server(std::move(server)), m_state(std::move(state)) {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection())
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
@@ -105,6 +112,10 @@ private:
                 authorization = line.mid(14).trimmed();
         const bool traffic = lines.value(0).startsWith("GET /traffic ");
         const bool allowed = m_secret.isEmpty() || authorization == "Bearer " + m_secret.toUtf8();
+        if (lines.value(0).startsWith("GET /proxies/proxy/delay?")) {
+            answerDelay(socket, allowed);
+            return;
+        }
         const QByteArray status = !traffic ? "404 Not Found" : allowed ? "200 OK" : "401 Unauthorized";
         m_state.appendLine(QString::fromLatin1(standin::trafficLog), QString::fromLatin1(status.left(3)));
         if (!traffic || !allowed) {
@@ -121,6 +132,20 @@ private:
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
+    void answerDelay(QTcpSocket* socket, bool allowed) {
+        const bool silent = env(standin::silentHostsVar).split(QLatin1Char(',')).contains(m_server);
+        const QByteArray status = !allowed ? "401 Unauthorized" : silent ? "504 Gateway Timeout" : "200 OK";
+        const QByteArray body = !allowed ? QByteArray(R"({"message":"Unauthorized"})")
+                                : silent ? QByteArray(R"({"message":"Timeout"})")
+                                         : QByteArray(R"({"delay":42})");
+        m_state.appendLine(QString::fromLatin1(standin::probeLog),
+                           QString::fromLatin1(status.left(3)) + QLatin1Char('\t') + m_server);
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
     static void sendRates(QTcpSocket* socket) {
         const QStringList rates = currentRates();
         const QByteArray line =
@@ -129,9 +154,20 @@ private:
     }
 
     QString m_secret;
+    QString m_server;
     StandinState m_state;
     QHash<QTcpSocket*, QByteArray> m_pending;
 };
+
+// How many runs the state directory's engine log holds, this one included.
+int runsSoFar(const StandinState& state) {
+    int runs = 0;
+    for (const QString& line :
+         QString::fromUtf8(state.read(QString::fromLatin1(standin::engineLog))).split(QLatin1Char('\n')))
+        if (line.split(QLatin1Char('\t')).mid(2, 1) == QStringList{QStringLiteral("run")})
+            ++runs;
+    return runs;
+}
 
 int version() {
     print(stdout, env(standin::versionTextVar,
@@ -151,7 +187,7 @@ int run(QCoreApplication& app, const QString& configPath) {
     const Document document = readDocument(configPath);
 
     QTcpServer mixed;
-    TrafficServer control(document.secret, state);
+    ControlServer control(document.secret, document.server, state);
     QObject::connect(&mixed, &QTcpServer::newConnection, &mixed, [&mixed] {
         while (QTcpSocket* socket = mixed.nextPendingConnection())
             socket->deleteLater();
@@ -170,6 +206,9 @@ int run(QCoreApplication& app, const QString& configPath) {
         state.write(registration, imageName.toUtf8() + '\n' + QByteArray::number(mixed.serverPort()));
     };
     QTimer::singleShot(env(standin::delayVar, QStringLiteral("0")).toInt(), &app, openPorts);
+    const int crashFrom = env(standin::crashFromRunVar, QStringLiteral("0")).toInt();
+    if (crashFrom > 0 && runsSoFar(state) >= crashFrom)
+        fatal(QStringLiteral("start service: crashed at start (run %1)").arg(runsSoFar(state)));
     if (const QString exitAfter = env(standin::exitAfterVar); !exitAfter.isEmpty())
         QTimer::singleShot(exitAfter.toInt(), &app,
                            [&app] { app.exit(env(standin::exitCodeVar, QStringLiteral("1")).toInt()); });

@@ -1,9 +1,9 @@
 #include "screen_rig.h"
 
 #include "core/wait_for.h"
+#include "engine/routing_prefs.h"
 #include "fake_tray_icon.h"
 #include "home_rig.h"
-#include "engine/routing_prefs.h"
 #include "window_items.h"
 
 #include <QQuickItem>
@@ -20,6 +20,9 @@ ScreenRig::ScreenRig(HomePageTiming timing) {
     presence = fakes.presence;
     secrets = fakes.secrets;
     HomePageParts parts = std::move(fakes.parts);
+    auto fakeEvents = std::make_unique<FakeSystemEvents>();
+    events = fakeEvents.get();
+    parts.events = std::move(fakeEvents);
     parts.links = &links;
     parts.theme = &theme;
     parts.logPath = logPath();

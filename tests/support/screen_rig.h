@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/home_screen.h"
-#include "ui/kiv_app.h"
 #include "home_fakes.h"
 #include "home_rig.h"
 #include "platform/preference_store.h"
+#include "ui/home_screen.h"
+#include "ui/kiv_app.h"
 #include "ui/theme/kiv_theme.h"
 
 #include <QStringList>
@@ -53,6 +53,7 @@ struct ScreenRig {
     FakeService* service = nullptr;
     FakePresence* presence = nullptr;
     MemorySecretStore* secrets = nullptr;
+    FakeSystemEvents* events = nullptr;
     FakeDeepLinks links{journal};
     int quits = 0;
     std::unique_ptr<HomeScreen> screen;

@@ -64,7 +64,10 @@ RoadRig::RoadRig(Options options)
     parts.secrets = std::move(secrets);
     parts.window = &window;
     parts.quit = [this] { whenQuit(); };
-    home = std::make_unique<HomePageState>(prefs, std::move(parts));
+    auto fakeEvents = std::make_unique<FakeSystemEvents>();
+    events = fakeEvents.get();
+    parts.events = std::move(fakeEvents);
+    home = std::make_unique<HomePageState>(prefs, std::move(parts), options.homeTiming);
 }
 
 qint64 RoadRig::connect() {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ui/home_page_parts.h"
-#include "ui/home_page_state.h"
 #include "fake_app_window.h"
+#include "fake_system_events.h"
 #include "platform/preference_store.h"
 #include "standin_fixture.h"
 #include "test_service.h"
+#include "ui/home_page_parts.h"
+#include "ui/home_page_state.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@ public:
         QString storedKey = QStringLiteral("HR4V9TZQ");
         // Added to the environment the engine and the tools see (see standin_env.h).
         QMap<QString, QString> environment = {};
+        // The controller's own times, a recovery's among them.
+        HomePageTiming homeTiming = {};
     };
     RoadRig() : RoadRig(Options{}) {}
     explicit RoadRig(Options options);
@@ -50,6 +53,8 @@ public:
     QTemporaryDir dir;
     PreferenceStore prefs;
     FakeAppWindow window;
+    // Wake-ups and the network, as the test plays them.
+    FakeSystemEvents* events = nullptr;
     std::function<void()> whenQuit = [] {};
     std::unique_ptr<HomePageState> home;
 };

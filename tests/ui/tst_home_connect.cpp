@@ -1,8 +1,8 @@
-#include "ui/home_page_state.h"
 #include "core/failure.h"
 #include "core/wait_for.h"
 #include "support/home_rig.h"
 #include "support/task_failure.h"
+#include "ui/home_page_state.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -203,11 +203,14 @@ private Q_SLOTS:
         QTest::newRow("connecting: the start reports it itself")
             << QStringLiteral("connecting") << connectingView << QStringList{};
     }
+    // With the recovery switch off, as before it existed.
     void engineEndingByItself() {
         QFETCH(QString, before);
         QFETCH(QString, expectedView);
         QFETCH(QStringList, expectedMessages);
-        HomeRig rig;
+        HomeRig::Options options;
+        options.preferences = R"({"recover_connection": false})";
+        HomeRig rig(options);
         rig.startLoggedIn(HomeRig::profile(QStringLiteral("AAAA1111")));
         if (before == QStringLiteral("connected")) {
             rig.home->pressPower();

@@ -1,12 +1,12 @@
-#include "ui/home_desktop.h"
-#include "ui/home_page_state.h"
-#include "ui/home_texts.h"
 #include "core/spawn.h"
+#include "engine/routing_prefs.h"
 #include "platform/preference_store.h"
 #include "support/home_fakes.h"
 #include "support/home_rig.h"
 #include "support/task_failure.h"
-#include "engine/routing_prefs.h"
+#include "ui/home_desktop.h"
+#include "ui/home_page_state.h"
+#include "ui/home_texts.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,9 +39,9 @@ struct ConnectionRig {
         hooks.deviceId = [] { return QStringLiteral("device-1"); };
         hooks.redraw = [this] { ++redraws; };
         hooks.showMessage = [this](const QString& text) { messages << text; };
-        connection =
-            std::make_unique<HomeConnection>(HomeConnection::Parts{tunnel, presence, desktop.get(), &line},
-                                             std::move(hooks), HomeRig::shortTiming());
+        connection = std::make_unique<HomeConnection>(
+            HomeConnection::Parts{tunnel, presence, desktop.get(), &line, &events}, std::move(hooks),
+            HomeRig::shortTiming());
         connection->watchEngine();
     }
 
@@ -55,6 +55,7 @@ struct ConnectionRig {
     QStringList messages;
     std::shared_ptr<FakeTunnel> tunnel = std::make_shared<FakeTunnel>(journal);
     std::shared_ptr<FakePresence> presence = std::make_shared<FakePresence>(journal);
+    FakeSystemEvents events;
     std::unique_ptr<HomeDesktop> desktop;
     HomeStatusLine line;
     std::optional<KivProfile> profile = HomeRig::profile(code);
@@ -178,7 +179,8 @@ private Q_SLOTS:
         QVERIFY(!rig.presence->ratesListener);
     }
 
-    // The engine ending by itself fails a connected session; once detached the connection ignores it.
+    // Without recovery (the rig turns on no switch) the engine ending by itself fails a connected session;
+    // once detached the connection ignores it.
     void theEngineEndingByItself() {
         ConnectionRig rig;
         waitForTask(rig.connection->connectVpn());
