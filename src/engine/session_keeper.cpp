@@ -116,9 +116,9 @@ QCoro::Task<> SessionKeeper::probeOnce(std::shared_ptr<Run> run) {
 QCoro::Task<> SessionKeeper::recover(std::shared_ptr<Run> run, bool engineEnded, QString reason) {
     m_recovering = true;
     m_probeTimer.stop();
-    qCInfo(lcEngine).noquote() << "session lost on server" << m_server.id << "("
-                               << (engineEnded ? "the engine ended" : "no answer through the tunnel")
-                               << "); recovering";
+    qCInfo(lcEngine).noquote() << "session lost on server" << m_server.id
+                               << (engineEnded ? "(the engine ended);" : "(no answer through the tunnel);")
+                               << "recovering";
     m_hooks.lost(reason);
     QString lastFailure = reason;
     const KivEndpoint lostOn = m_server;

@@ -23,6 +23,9 @@ void prepare(StandinFixture& fixture, QProcess& kivctl, bool installEngine) {
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/home/config"));
     environment.insert(QStringLiteral("TMPDIR"), fixture.tempDir());
     environment.insert(QStringLiteral("LOCALAPPDATA"), root + QStringLiteral("/local"));
+    // Whether this machine has a network is no business of these tests: with GLib's plain monitor the
+    // toolkit has no network information, and the network counts as reachable.
+    environment.insert(QStringLiteral("GIO_USE_NETWORK_MONITOR"), QStringLiteral("base"));
     if (installEngine) {
         QDir().mkpath(root + QStringLiteral("/local/Programs"));
         QFile::link(fixture.programDir(), root + QStringLiteral("/local/Programs/Kiv"));

@@ -4,6 +4,7 @@
 #include "platform/log_mask.h"
 #include "support/standin_env.h"
 #include "support/standin_road.h"
+#include "ui/start_prefs.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -67,6 +68,8 @@ private Q_SLOTS:
                 options.environment.insert(QString::fromLatin1(standin::exitAfterVar),
                                            QStringLiteral("2500"));
                 RoadRig road(options);
+                // Not brought back, so the run ends on the engine's own ending and its output.
+                road.prefs.setBool(startPrefs::recoverConnection, false);
                 HomePageState& home = *road.home;
                 home.attach();
                 QTRY_VERIFY(!home.booting());
