@@ -50,12 +50,12 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
     }
     Label {
-        objectName: "failureDetail"
+        objectName: "stateDetail"
         textFormat: Text.PlainText
-        visible: view.home.failureDetailShown
+        visible: view.home.detailShown
         text: view.home.detail
         font.pixelSize: 12
-        color: KivPalette.connectionColor(VpnUi.Failed)
+        color: KivPalette.connectionColor(view.home.state)
         wrapMode: Text.Wrap
         maximumLineCount: 4
         elide: Text.ElideRight

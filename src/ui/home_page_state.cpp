@@ -100,6 +100,10 @@ void HomePageState::onLifecycleChange(AppLifecycleState state) {
         spawn(m_tunnel->stop(), QStringLiteral("tunnel stop"));
 }
 
+bool HomePageState::detailShown() const {
+    return !m_line.detail.isEmpty() && (state() == VpnUiState::Failed || m_line.status == texts::recovering);
+}
+
 QString HomePageState::serverTitle() const {
     return m_profile && !m_profile->endpoints.empty() ? m_connection.endpointOf(*m_profile).title : QString();
 }

@@ -100,7 +100,7 @@ class HomePageState : public QObject {
     Q_PROPERTY(bool ratesShown READ ratesShown NOTIFY ratesShownChanged)
     Q_PROPERTY(QString downloadRate READ downloadRate NOTIFY downloadRateChanged)
     Q_PROPERTY(QString uploadRate READ uploadRate NOTIFY uploadRateChanged)
-    Q_PROPERTY(bool failureDetailShown READ failureDetailShown NOTIFY failureDetailShownChanged)
+    Q_PROPERTY(bool detailShown READ detailShown NOTIFY detailShownChanged)
 
 public:
     using Timing = HomePageTiming;
@@ -151,7 +151,8 @@ public:
     bool ratesShown() const { return sessionShown() && m_connection.rates().has_value(); }
     QString downloadRate() const { return ratesShown() ? rateLabel(m_connection.rates()->down) : QString(); }
     QString uploadRate() const { return ratesShown() ? rateLabel(m_connection.rates()->up) : QString(); }
-    bool failureDetailShown() const { return state() == VpnUiState::Failed && !m_line.detail.isEmpty(); }
+    // Why a connection failed, or why a recovery waits.
+    bool detailShown() const;
 
     // What the tray and tests read.
     bool isAttached() const { return m_attached; }
@@ -222,7 +223,7 @@ Q_SIGNALS:
     void ratesShownChanged();
     void downloadRateChanged();
     void uploadRateChanged();
-    void failureDetailShownChanged();
+    void detailShownChanged();
     // A transient message for the bar at the bottom of the window.
     void messageBar(const QString& text);
 

@@ -91,6 +91,7 @@ private Q_SLOTS:
             rig.events->setNetwork(false);
             rig.tunnel->engineExits();
             QTRY_COMPARE(rig.view(), recoveringView(texts::engine::waitingForNetwork));
+            QVERIFY(rig.home->detailShown()); // the screen says why it waits
             QTest::qWait(300);
             QCOMPARE(rig.tunnel->starts.size(), 0);
             rig.events->setNetwork(true);

@@ -86,9 +86,9 @@ private Q_SLOTS:
         HomeRig rig;
         rig.startLoggedIn(HomeRig::profile(code));
         QSignalSpy session(rig.home.get(), &HomePageState::sessionShownChanged);
-        QSignalSpy failure(rig.home.get(), &HomePageState::failureDetailShownChanged);
+        QSignalSpy failure(rig.home.get(), &HomePageState::detailShownChanged);
         QVERIFY(!rig.home->sessionShown());
-        QVERIFY(!rig.home->failureDetailShown());
+        QVERIFY(!rig.home->detailShown());
 
         // The clock shows from its first tick after the connect.
         rig.home->pressPower();
@@ -103,7 +103,7 @@ private Q_SLOTS:
         rig.home->pressPower();
         QTRY_COMPARE(failure.count(), 1);
         QCOMPARE(rig.home->state(), VpnUiState::Failed);
-        QVERIFY(rig.home->failureDetailShown());
+        QVERIFY(rig.home->detailShown());
         QVERIFY(!rig.home->sessionShown());
     }
 

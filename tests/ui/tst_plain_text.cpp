@@ -40,7 +40,7 @@ const std::map<QString, Scene>& scenes() {
              rig.savedKey(code);
              rig.tunnel->startFailure = text;
              return rig.start() && rig.click("powerButton") &&
-                    QTest::qWaitFor([&] { return rig.shown("failureDetail"); });
+                    QTest::qWaitFor([&] { return rig.shown("stateDetail"); });
          }},
         {"failure of a login",
          [](ScreenRig& rig, const QString& text) {
