@@ -59,7 +59,7 @@ SessionKeeper::Hooks keeperHooks(Session& session, const SessionKeeperTiming& ti
                                           session.routing.presets);
     };
     hooks.probe = [&session, probe = timing.probe] { return session.tunnel.probeHealth(probe); };
-    hooks.measure = [](QList<KivEndpoint> servers) {
+    hooks.measure = [](const QList<KivEndpoint>& servers) {
         QList<LatencyTarget> targets;
         for (const KivEndpoint& server : servers)
             targets.append({server.host, server.port});

@@ -10,7 +10,7 @@
 
 #include <QPointer>
 
-HomeConnection::HomeConnection(Parts parts, Hooks hooks, HomePageTiming timing)
+HomeConnection::HomeConnection(Parts parts, Hooks hooks, const HomePageTiming& timing)
     : m_tunnel(std::move(parts.tunnel)), m_presence(std::move(parts.presence)), m_desktop(*parts.desktop),
       m_line(*parts.line), m_hooks(std::move(hooks)), m_failover(timing.failoverOffer, m_hooks.redraw),
       m_session(timing.sessionTick,

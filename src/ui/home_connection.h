@@ -84,7 +84,7 @@ public:
         SystemEvents* events = nullptr;
     };
 
-    HomeConnection(Parts parts, Hooks hooks, HomePageTiming timing);
+    HomeConnection(Parts parts, Hooks hooks, const HomePageTiming& timing);
     ~HomeConnection() override;
 
     // From attach: reacts to the engine ending by itself.

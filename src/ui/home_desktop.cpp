@@ -10,7 +10,7 @@
 #include "ui/task_guards.h"
 
 HomeDesktop::HomeDesktop(PreferenceStore& prefs, Parts parts, HomePageTiming timing, QObject* parent)
-    : QObject(parent), m_prefs(prefs), m_parts(std::move(parts)), m_timing(timing) {}
+    : QObject(parent), m_prefs(prefs), m_parts(std::move(parts)), m_timing(std::move(timing)) {}
 
 HomeDesktop::~HomeDesktop() = default;
 

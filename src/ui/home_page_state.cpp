@@ -14,7 +14,8 @@
 
 #include <exception>
 
-HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing, QObject* parent)
+HomePageState::HomePageState(PreferenceStore& prefs, HomePageParts parts, const Timing& timing,
+                             QObject* parent)
     : QObject(parent), m_prefs(prefs), m_api(std::move(parts.api)), m_tunnel(std::move(parts.tunnel)),
       m_presence(std::move(parts.presence)), m_secrets(std::move(parts.secrets)),
       m_events(parts.events ? std::move(parts.events) : std::make_unique<SystemEvents>()),

@@ -105,7 +105,8 @@ class HomePageState : public QObject {
 public:
     using Timing = HomePageTiming;
 
-    HomePageState(PreferenceStore& prefs, HomePageParts parts, Timing timing = {}, QObject* parent = nullptr);
+    HomePageState(PreferenceStore& prefs, HomePageParts parts, const Timing& timing = {},
+                  QObject* parent = nullptr);
     ~HomePageState() override;
 
     // The screen registers itself once loaded; without one, the operations that need it do nothing.

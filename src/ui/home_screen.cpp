@@ -1,16 +1,16 @@
 #include "ui/home_screen.h"
 
-#include "ui/first_frame.h"
-#include "ui/home_tray.h"
-#include "ui/kiv_app.h"
 #include "core/spawn.h"
 #include "desktop/app_window.h"
 #include "desktop/tray_icon.h"
+#include "ui/first_frame.h"
+#include "ui/home_tray.h"
+#include "ui/kiv_app.h"
 
 #include <QCoreApplication>
 
 HomeScreen::HomeScreen(KivApp& app, PreferenceStore& prefs, HomePageParts parts, TrayIconFactory makeTrayIcon,
-                       std::function<void()> quit, HomePageTiming timing)
+                       std::function<void()> quit, const HomePageTiming& timing)
     : m_app(app), m_ui(std::make_unique<QmlHomePageUi>(*app.windowControl())) {
     AppWindow* window = app.windowControl();
     parts.window = window;

@@ -22,7 +22,7 @@ public:
     // Takes the controller's parts as made for this installation, with the links and theme set; the
     // window, the tray and the way to end the application come from here.
     HomeScreen(KivApp& app, PreferenceStore& prefs, HomePageParts parts, TrayIconFactory makeTrayIcon,
-               std::function<void()> quit, HomePageTiming timing = {});
+               std::function<void()> quit, const HomePageTiming& timing = {});
     ~HomeScreen();
 
     // Shows the controller to the window and starts it once the window has its first frame.
